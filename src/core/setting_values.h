@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// The one reading rule for stored numbers, flags and colours.
+//
+// The numeric value of a text is its leading number: blanks are skipped, a sign, digits,
+// a decimal point and an exponent are taken as far as they go, "&H" starts a hexadecimal
+// and "&O" an octal number; a text without a leading number counts as 0.
+double numeric_value(const QString& text);
+
+// A flag is true exactly when the numeric value equals 1 ("1", " 1", "1.0").
+bool read_flag(const QString& text);
+inline QString flag_text(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+
+// Integers of the owners' widths: the numeric value rounded to the nearest whole number
+// and clamped to the width's range.
+qint16 read_int16(const QString& text);
+qint32 read_int32(const QString& text);
+qint64 read_int64(const QString& text);
+
+// A colour is stored as decimal text, its defaults are written "&HBBGGRR".
+quint32 read_colour(const QString& text);

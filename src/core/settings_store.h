@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// The per-user settings store: application -> section -> key -> string value.
+//
+// Each application name has its own INI file in the settings folder
+// ($XDG_CONFIG_HOME/tavi/, by default ~/.config/tavi/): "Tavi_Settings" keeps every
+// section of the system in Tavi_Settings.ini, the executable's own name ("tavi") keeps
+// the "Options" section in tavi.ini. Sections and keys are written verbatim (blanks
+// included); values are escaped so that every text round-trips.
+//
+// Every save reaches the disk before it returns, atomically (temporary file + rename).
+// A file that cannot be read or parsed is moved aside as "<file>.broken-<timestamp>" and
+// the store starts empty; the problem is kept for the Error log (problems()).
+//
+// Thread contract: GUI thread only, like every caller of the store.
+
+class IniDocument;
+
+class SettingsStore {
+public:
+    // folder: where the INI files live; appName: file name without ".ini".
+    SettingsStore(QString folder, QString appName);
+    ~SettingsStore();
+
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    // Stores value under section/key and writes the file. Failures are swallowed
+    // (remembered in problems()).
+    void save_setting(const QString& section, const QString& key, const QString& value);
+    // The stored text, or def when the key or its section does not exist.
+    QString get_setting(const QString& section, const QString& key, const QString& def) const;
+
+    QString filePath() const;
+    // Problems met while reading or writing, oldest first; taken by takeProblems().
+    QStringList takeProblems();
+
+private:
+    void load();
+    bool write();
+
+    QString folder_;
+    QString appName_;
+    std::unique_ptr<IniDocument> doc_;
+    QStringList problems_;
+};
+
+// Application names of the two stores.
+inline constexpr const char* kSettingsAppName = "Tavi_Settings";
+QString executable_app_name(); // "tavi": the executable's name without extension
+
+// The settings folder: $XDG_CONFIG_HOME/tavi, else ~/.config/tavi.
+QString settings_folder();
+
+// The store of an application name, opened on first use in settings_folder().
+SettingsStore& settings_store(const QString& appName = QString::fromLatin1(kSettingsAppName));
+// Drops every open store, so the next call opens the files again (tests, folder change).
+void reset_settings_stores();
+
+// The two operations every owner of settings uses (application "Tavi_Settings").
+void save_setting(const QString& section, const QString& key, const QString& value);
+QString get_setting(const QString& section, const QString& key, const QString& def);
+
+// The same under the executable's own name (section "Options").
+void save_option(const QString& key, const QString& value);
+QString get_option(const QString& key, const QString& def);
