@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// A sections-and-keys text file held in memory, in file order:
+//
+//   [section name]
+//   key=value
+//
+// Used by the settings store (escaped mode) and for language files (raw mode).
+//
+// Raw mode reads values as they stand (everything after the first "="). Escaped mode
+// additionally decodes "\\", "\n", "\r" and "\xHH" in sections, keys and values, so any
+// text can be stored; serialize() writes escaped mode. Section and key lookups are exact
+// (case-sensitive); blanks inside names are ordinary characters, and a value keeps its
+// leading and trailing blanks.
+class IniDocument {
+public:
+    enum class Mode { Raw, Escaped };
+
+    struct ParseError {
+        int line = 0;
+        QString reason;
+    };
+
+    // Parses text. On a line that is neither blank, a comment (";" or "#"), a "[section]"
+    // nor "key=value", parsing stops with an error (the lines before it are kept).
+    std::optional<ParseError> parse(const QString& text, Mode mode);
+
+    std::optional<QString> value(const QString& section, const QString& key) const;
+    void setValue(const QString& section, const QString& key, const QString& value);
+
+    QStringList sections() const;
+    // The escaped-mode text of the whole document, one "\n"-ended line each.
+    QString serialize() const;
+
+    static QString escape(const QString& text, const QString& alsoEscape);
+    static QString unescape(const QString& text);
+
+private:
+    struct Entry {
+        QString key;
+        QString value;
+    };
+    struct Section {
+        QString name;
+        QList<Entry> entries;
+    };
+    Section* findSection(const QString& name);
+    const Section* findSection(const QString& name) const;
+
+    QList<Section> sections_;
+};
