@@ -49,6 +49,7 @@ private:
     QString appName_;
     std::unique_ptr<IniDocument> doc_;
     QStringList problems_;
+    bool readOnly_ = false;
 };
 
 // Application names of the two stores.
