@@ -1,0 +1,185 @@
+#include "core/dialogs.h"
+#include "core/log_class.h"
+#include "core/log_file.h"
+#include "core/settings_store.h"
+#include "support/temp_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override { set_dialogs(&answers); }
+    void TearDown() override { set_dialogs(nullptr); }
+
+    QString logsDir() const { return env.programDir() + "/logs"; }
+
+    TempEnv env;
+    ScriptedDialogs answers;
+};
+
+} // namespace
+
+TEST_F(LogTest, InitReadsDefaultsAndCreatesTheFolders) {
+    Log_Class err, dbg, st;
+    err.init_log("Error_Logfile");
+    dbg.init_log("Debug_Logfile");
+    st.init_log("Status_Logfile");
+    EXPECT_EQ(st.Filename(), logsDir() + "/Status_Logfile.log");
+    EXPECT_TRUE(QDir(logsDir()).exists());
+    EXPECT_TRUE(st.mitloggen());
+    EXPECT_TRUE(err.mitloggen());
+    EXPECT_FALSE(dbg.mitloggen());
+    EXPECT_TRUE(err.Show_Errors());
+    EXPECT_FALSE(st.Show_Errors());
+    EXPECT_TRUE(st.Begrenzung());
+    EXPECT_EQ(st.BegrenzungBytes(), 1000000);
+    // mitloggen is written back at init.
+    EXPECT_EQ(get_setting("Debug_Logfile", "mvar_mitloggen", "?"), "0");
+}
+
+TEST_F(LogTest, LineFormatInTheFileForEachDelimiter) {
+    Log_Class log;
+    log.init_log("Status_Logfile");
+    const QDateTime when(QDate(2026, 12, 12), QTime(23, 59, 59));
+    EXPECT_EQ(log_line("Tavi", "Hallo", when), "12.12.2026 23:59:59\tTavi\tHallo");
+
+    struct Case {
+        int delimiter;
+        QByteArray expected;
+    };
+    const Case cases[] = {{0, "\"12.12.2026 23:59:59\tTavi\ta\tb\"\r\n"},
+                          {1, "\"12.12.2026 23:59:59,Tavi,a,b\"\r\n"},
+                          {2, "\"12.12.2026 23:59:59;Tavi;a;b\"\r\n"},
+                          {7, "\"12.12.2026 23:59:59\tTavi\ta\tb\"\r\n"}};
+    for (const Case& c : cases) {
+        const QString path = env.root() + QStringLiteral("/d%1.log").arg(c.delimiter);
+        append_to_file(path, log_line("Tavi", "a\tb", when), false, 0, c.delimiter);
+        EXPECT_EQ(read_all(path), c.expected) << "delimiter " << c.delimiter;
+    }
+}
+
+TEST_F(LogTest, WriteLineReachesFilePanelAndList) {
+    Log_Class log;
+    log.init_log("Status_Logfile");
+    log.write_line("Tavi", "Zeile mit\tTab und Ümlaut");
+    const QByteArray file = read_all(log.Filename());
+    EXPECT_TRUE(file.endsWith("\tTavi\tZeile mit\tTab und Ümlaut\"\r\n"));
+    EXPECT_EQ(MessagePanel::instance().text(), "Zeile mit\tTab und Ümlaut");
+    ASSERT_EQ(log.entries().size(), 1);
+    EXPECT_EQ(log.entries()[0].source, "Tavi");
+    EXPECT_EQ(log.entries()[0].text, "Zeile mit"); // the tab cuts the list entry
+    log.clear_statuspanel();
+    EXPECT_EQ(MessagePanel::instance().text(), "");
+}
+
+TEST_F(LogTest, SwitchedOffLogStillShowsItsMessageBox) {
+    Log_Class log;
+    log.init_log("Error_Logfile");
+    log.set_mitloggen(false);
+    MessagePanel::instance().setText("unchanged");
+    log.write_line("ControllerClass / Build", "kaputt");
+    EXPECT_FALSE(QFile::exists(log.Filename()));
+    EXPECT_TRUE(log.entries().isEmpty());
+    EXPECT_EQ(MessagePanel::instance().text(), "unchanged");
+    ASSERT_EQ(answers.asked().size(), 1);
+    EXPECT_EQ(answers.asked()[0].icon, MsgIcon::Error);
+    EXPECT_EQ(answers.asked()[0].text, "Error_Logfile / ControllerClass / Build\r\n\r\nkaputt");
+
+    Log_Class st;
+    st.init_log("Status_Logfile");
+    st.set_Show_Errors(true);
+    st.write_line("Tavi", "info");
+    ASSERT_EQ(answers.asked().size(), 2);
+    EXPECT_EQ(answers.asked()[1].icon, MsgIcon::Information);
+}
+
+TEST_F(LogTest, LogBeforeInitDropsLines) {
+    Log_Class log;
+    log.write_line("Tavi", "lost");
+    EXPECT_TRUE(log.entries().isEmpty());
+    EXPECT_TRUE(answers.asked().isEmpty());
+}
+
+TEST_F(LogTest, ListKeepsTheNewest250) {
+    Log_Class log;
+    log.init_log("Status_Logfile");
+    int removed = 0;
+    QObject::connect(&log, &Log_Class::firstEntryRemoved, [&] { ++removed; });
+    for (int i = 1; i <= 251; ++i) log.write_line("Tavi", QString::number(i));
+    EXPECT_EQ(log.entries().size(), 250);
+    EXPECT_EQ(log.entries().first().text, "2");
+    EXPECT_EQ(log.entries().last().text, "251");
+    EXPECT_EQ(removed, 1);
+}
+
+TEST_F(LogTest, FileOverItsLimitBecomesAZipArchive) {
+    Log_Class log;
+    log.init_log("Status_Logfile");
+    log.set_BegrenzungBytes(150);
+    for (int i = 0; i < 5; ++i) log.write_line("Tavi", QStringLiteral("Zeile %1").arg(i));
+    // Each line has 36 bytes: the fifth takes the file past 150 bytes and is still in it.
+    EXPECT_FALSE(QFile::exists(log.Filename()));
+    const QStringList zips = QDir(logsDir()).entryList({"*_Status_Logfile.log.zip"});
+    ASSERT_EQ(zips.size(), 1);
+    EXPECT_TRUE(QDir(logsDir()).entryList({"*_Status_Logfile.log"}).isEmpty()); // copy zipped away
+
+    // The zip holds the archived copy with all five lines (checked with a real unzip).
+    QProcess unzip;
+    unzip.start("python3", {"-c",
+                            "import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
+                            "n=z.namelist(); print(len(n), n[0]); sys.stdout.write(z.read(n[0]).decode())",
+                            logsDir() + "/" + zips[0]});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    const QString out = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_TRUE(out.startsWith("1 " + zips[0].chopped(4))) << out.toStdString();
+    EXPECT_EQ(out.count("Zeile"), 5);
+
+    log.write_line("Tavi", "neu");
+    EXPECT_EQ(read_all(log.Filename()).count("\r\n"), 1); // the next line starts a new file
+}
+
+TEST_F(LogTest, UnlimitedFileGrows) {
+    Log_Class log;
+    log.init_log("Status_Logfile");
+    log.set_Begrenzung(false);
+    log.set_BegrenzungBytes(10);
+    for (int i = 0; i < 3; ++i) log.write_line("Tavi", "x");
+    EXPECT_EQ(read_all(log.Filename()).count("\r\n"), 3);
+}
+
+TEST_F(LogTest, UnwritableFileLosesTheLineQuietly) {
+    Log_Class log;
+    log.init_log("Status_Logfile");
+    log.set_Filename("/proc/tavi-no-such-place/x/Status.log");
+    log.write_line("Tavi", "verloren");
+    EXPECT_EQ(log.entries().size(), 1); // the window and panel still get it
+    EXPECT_EQ(MessagePanel::instance().text(), "verloren");
+}
+
+TEST_F(LogTest, ArchiveNameFollowsTheTimeStamp) {
+    const QString path = env.root() + "/Status_Logfile.log";
+    write_all(path, "\"x\"\r\n");
+    archive_file(path, QDateTime(QDate(2008, 11, 3), QTime(14, 25, 1)));
+    EXPECT_TRUE(QFile::exists(env.root() + "/20081103142501_Status_Logfile.log.zip"));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(LogTest, PropertiesAreStoredAtOnce) {
+    Log_Class log;
+    log.init_log("Status_Logfile");
+    log.set_Delimiter(2);
+    log.set_Show_Errors(true);
+    log.set_BegrenzungBytes(5000);
+    reset_settings_stores();
+    Log_Class again;
+    again.init_log("Status_Logfile");
+    EXPECT_EQ(again.Delimiter(), 2);
+    EXPECT_TRUE(again.Show_Errors());
+    EXPECT_EQ(again.BegrenzungBytes(), 5000);
+}
