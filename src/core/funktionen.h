@@ -45,8 +45,7 @@ QString profile_number(const QString& text);
 // send them), falling back to one character per byte when they are not valid UTF-8.
 QString url_decode(const QString& text);
 // True when an element equals value.
-template <typename T, typename V>
-bool is_in_array(const QList<T>& array, const V& value) {
+template <typename T, typename V> bool is_in_array(const QList<T>& array, const V& value) {
     for (const T& element : array)
         if (element == value) return true;
     return false;
