@@ -1,6 +1,11 @@
+#include "core/ui/start_modul.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Tavi"));
+    QApplication::setOrganizationName(QStringLiteral("Tavi"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    return start_tavi(QApplication::arguments());
 }

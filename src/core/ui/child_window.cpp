@@ -1,0 +1,33 @@
+#include "core/ui/child_window.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QWidget>
+
+namespace {
+QMdiSubWindow* frameOf(const QWidget* window) {
+    return qobject_cast<QMdiSubWindow*>(window->parentWidget());
+}
+} // namespace
+
+void show_child_window(QWidget* window) {
+    window->show();
+    if (QMdiSubWindow* sub = frameOf(window)) {
+        sub->show();
+        if (sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
+        sub->raise();
+    } else {
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+void hide_child_window(QWidget* window) {
+    if (QMdiSubWindow* sub = frameOf(window)) sub->hide();
+    else window->hide();
+}
+
+bool child_window_visible(const QWidget* window) {
+    const QMdiSubWindow* sub = frameOf(window);
+    return sub ? sub->isVisible() : window->isVisible();
+}

@@ -1,0 +1,102 @@
+#include "core/ui/log_window.h"
+
+#include "admin/ui/translate_window.h"
+#include "core/log_class.h"
+#include "core/themed_frame.h"
+#include "core/ui/child_window.h"
+#include "core/ui/design_geometry.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+LogWindow::LogWindow(Log_Class& log, QWidget* parent) : QWidget(parent), log_(log) {
+    setObjectName(QStringLiteral("Log"));
+    setWindowTitle(log.Logname());
+
+    list_ = new QTreeWidget(this);
+    set_control(list_, QStringLiteral("ListView"));
+    list_->setHeaderLabels({QStringLiteral("Date"), QStringLiteral("Modul"), QStringLiteral("What")});
+    list_->setRootIsDecorated(false);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setToolTip(QStringLiteral("Log-Einträge. (Fenster kann vergrössert werden.)"));
+
+    clear_ = new QPushButton(QStringLiteral("Clear"), this);
+    set_control(clear_, QStringLiteral("clear"));
+    clear_->setToolTip(QStringLiteral("Löscht alle Einträge im obigen Log."));
+    ok_ = new QPushButton(QStringLiteral("OK"), this);
+    set_control(ok_, QStringLiteral("OK"));
+    ok_->setToolTip(QStringLiteral("Schliesst das Fenster."));
+    ok_->setDefault(true);
+
+    auto* status = new QWidget(this);
+    set_control(status, QStringLiteral("StatusBar"));
+    auto* statusLayout = new QHBoxLayout(status);
+    statusLayout->setContentsMargins(2, 0, 2, 0);
+    panel1_ = new QLabel(status);
+    panel2_ = new QLabel(status);
+    panel1_->setFrameShape(QFrame::StyledPanel);
+    panel2_->setFrameShape(QFrame::StyledPanel);
+    statusLayout->addWidget(panel1_);
+    statusLayout->addWidget(panel2_, 1);
+    status->setObjectName(QStringLiteral("StatusBar"));
+
+    translate_window(this);
+    const ThemedFrame& f = themed_frame();
+    resize_to_design(this, 6855 + f.width, 4050 + f.height);
+
+    for (const LogEntry& e : log_.entries()) addEntry(e);
+    connect(&log_, &Log_Class::entryAdded, this, &LogWindow::addEntry);
+    connect(&log_, &Log_Class::firstEntryRemoved, this,
+            [this] { delete list_->takeTopLevelItem(0); });
+    connect(&log_, &Log_Class::entriesCleared, list_, &QTreeWidget::clear);
+    connect(&log_, &Log_Class::mitloggenChanged, this, &LogWindow::refreshStatus);
+    connect(&log_, &Log_Class::showRequested, this, [this] { show_child_window(this); });
+    connect(&log_, &Log_Class::hideRequested, this, [this] { hide_child_window(this); });
+    connect(clear_, &QPushButton::clicked, &log_, &Log_Class::clear_entries);
+    connect(ok_, &QPushButton::clicked, &log_, &Log_Class::hide_log);
+    refreshStatus();
+}
+
+QString LogWindow::statusText(int panel) const { return panel == 1 ? panel1_->text() : panel2_->text(); }
+
+void LogWindow::addEntry(const LogEntry& entry) {
+    auto* item = new QTreeWidgetItem(list_, {entry.date, entry.source, entry.text});
+    if (child_window_visible(this)) {
+        list_->setCurrentItem(item);
+        list_->scrollToItem(item);
+    }
+}
+
+void LogWindow::refreshStatus() {
+    if (log_.mitloggen()) {
+        panel1_->setText(QStringLiteral("Fileprotokoll aktiviert"));
+        panel2_->setText(log_.Filename());
+    } else {
+        panel1_->setText(QStringLiteral("Fileprotokoll deaktiviert"));
+        panel2_->clear();
+    }
+}
+
+void LogWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Laid out in twips against the design size (client coordinates), as it was drawn.
+    const QSize inner = inner_design_size(this);
+    const int H = inner.height();
+    const int W = inner.width();
+    const int statusHeight = 20;
+    if (H - 1200 > 0) {
+        ok_->move(ok_->x(), twips(H - 1200));
+        clear_->move(clear_->x(), ok_->y());
+    }
+    if (W - 1305 > 0) ok_->move(twips(W - 1305), ok_->y());
+    if (W - 2520 > 0) clear_->move(twips(W - 2520), clear_->y());
+    ok_->resize(twips(1095), twips(375));
+    clear_->resize(twips(1095), twips(375));
+    if (H - 1400 > 0 && W - 300 > 0) list_->setGeometry(twips(120), twips(120), twips(W - 300), twips(H - 1400));
+    if (W - 5500 > 0) list_->header()->resizeSection(2, twips(W - 5500));
+    auto* status = findChild<QWidget*>(QStringLiteral("StatusBar"));
+    if (status) status->setGeometry(0, height() - statusHeight, width(), statusHeight);
+}

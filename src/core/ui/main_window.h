@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+
+class Heartbeat;
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+struct LanguageMenu;
+
+// The main window Tavi_MDI: menus, the navigation bar container on the left, the child
+// windows in the middle, the status bar (message, per-webcam name and progress panels,
+// CPU, memory), the tray icon and the once-a-second heartbeat.
+//
+// Closing it is the program's shut-down: once start-up is complete (heartbeat running)
+// the exit password is asked; the Status line "Programm wird beendet..." is written, the
+// tray icon removed, the other windows closed and the event loop ended.
+class Tavi_MDI : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Tavi_MDI(QWidget* parent = nullptr);
+    ~Tavi_MDI() override;
+
+    // The load handler: language and its menu, translation, size, tray icon, shown or
+    // minimised (start with "min").
+    void load(bool startMinimised);
+    // Builds the navigation bar; progress reports splash progress (50).
+    void Init_Outbar(const std::function<void(int)>& progress);
+
+    QMdiArea* mdiArea() const { return mdi_; }
+    QWidget* outbarContainer() const { return outbarContainer_; }
+    Heartbeat& heartbeat() const { return *heartbeat_; }
+    QTimer* heartbeatTimer() const { return timer1_; }
+    void enableHeartbeat();
+
+    // Per-webcam panels go between the message panel and "CPU:".
+    void insertStatusPanel(QWidget* panel);
+    QList<QWidget*> statusPanels() const;
+    QString statusText(int panel) const;
+
+    // Adds a child window (a log window, a webcam's windows) to the window area.
+    void addChildWindow(QWidget* window);
+
+    // "&Beenden": Status "Beende Programm..." and close. passwordAsked false for the
+    // system's request to end (SIGTERM, SIGINT).
+    void quit_program(bool passwordAsked = true);
+    // Restore from the tray (protection 13).
+    void Wiederherstellen();
+    // Brings the window to the front (a second start asked for it).
+    void bringToFront();
+
+    QMenu* trayMenu() const { return trayMenu_; }
+    QSystemTrayIcon* trayIcon() const { return tray_; }
+    QMenu* languageMenu() const { return languageMenu_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildStatusBar();
+    void showLanguageMenu(const LanguageMenu& menu);
+    void switchLanguage(int k);
+    void openHelp(const QString& language);
+    void trayActivated(int reason);
+
+    QMdiArea* mdi_ = nullptr;
+    QWidget* outbarContainer_ = nullptr;
+    QLabel* messagePanel_ = nullptr;
+    QLabel* cpuPanel_ = nullptr;
+    QLabel* memoryPanel_ = nullptr;
+    QList<QWidget*> panels_;
+    QTimer* timer1_ = nullptr;
+    Heartbeat* heartbeat_ = nullptr;
+    QSystemTrayIcon* tray_ = nullptr;
+    QMenu* trayMenu_ = nullptr;
+    QMenu* languageMenu_ = nullptr;
+    QMenu* windowMenu_ = nullptr;
+    QList<QAction*> languageEntries_;
+    bool askExitPassword_ = true;
+    bool closing_ = false;
+};

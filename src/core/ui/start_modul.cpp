@@ -1,0 +1,173 @@
+#include "core/ui/start_modul.h"
+
+#include "core/authorization.h"
+#include "core/dialogs.h"
+#include "core/logs.h"
+#include "core/settings_store.h"
+#include "core/start_trace.h"
+#include "core/themed_frame.h"
+#include "core/ui/log_window.h"
+#include "core/ui/main_window.h"
+#include "core/ui/splash_window.h"
+#include "core/ui/widget_dialogs.h"
+#include "core/working_folders.h"
+#include "platform/single_instance.h"
+#include "platform/unix_signals.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const QString kSource = QStringLiteral("Tavi");
+
+// The beeper flag of the statistics window ("Beeper" of "Options").
+int g_beeper = 0;
+
+// A stored integer read strictly: a text that is no whole number is a failure.
+std::optional<int> strict_int(const QString& text) {
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok || v < -32768 || v > 32767) return std::nullopt;
+    return int(std::lround(v));
+}
+
+void error_box(const QString& description) {
+    dialogs().message(QStringLiteral("Error: ") + description, QStringLiteral("Tavi"), MsgIcon::Error);
+}
+
+} // namespace
+
+bool start_minimised(const QStringList& arguments) {
+    return arguments.mid(1).join(u' ').contains(QStringLiteral("min"));
+}
+
+int start_tavi(const QStringList& arguments) {
+    // Nobody can answer a box on the offscreen platform: answer them from the script.
+    std::unique_ptr<WidgetDialogs> widgetDialogs;
+    if (!headless_platform()) {
+        widgetDialogs = std::make_unique<WidgetDialogs>();
+        set_dialogs(widgetDialogs.get());
+    }
+
+    start_marker(5);
+    SingleInstance instance(settings_folder());
+    if (!instance.claim()) {
+        const QString text = QStringLiteral("Tavi is already running. Please close the old "
+                                            "Instance first or cancel in Taskmanager!");
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        dialogs().message(text, QStringLiteral("Tavi"), MsgIcon::Error);
+        set_dialogs(nullptr);
+        return 1;
+    }
+
+    start_marker(10);
+    if (is_themed_system()) {
+        themed_frame().themed = true;
+        init_themed_controls();
+    }
+
+    const bool minimised = start_minimised(arguments);
+    start_marker(20);
+    auto splash = std::make_unique<SplashWindow>(minimised);
+    start_marker(30);
+    themed_frame().height = is_themed_system() ? 100 : 0;
+    themed_frame().width = is_themed_system() ? 100 : 0;
+
+    start_marker(40);
+    splash->set_progress(10);
+
+    start_marker(50);
+    Tavi_MDI mainWindow;
+    mainWindow.load(minimised);
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &mainWindow, &Tavi_MDI::bringToFront);
+    start_marker(60);
+    splash->set_progress(20);
+
+    start_marker(70);
+    splash->raise();
+    start_marker(80);
+    start_marker(90);
+
+    // The logs, each with its window; lines written before init_log are dropped.
+    QList<LogWindow*> logWindows;
+    for (Log_Class* log : all_logs()) {
+        auto* window = new LogWindow(*log);
+        mainWindow.addChildWindow(window);
+        logWindows << window;
+    }
+    start_marker(100);
+    splash->set_progress(25);
+
+    start_marker(110);
+    init_logs();
+    for (LogWindow* w : logWindows) w->setWindowTitle(all_logs()[logWindows.indexOf(w)]->Logname());
+    for (const QString& problem : settings_store().takeProblems()) log_error(kSource, problem);
+    for (const QString& problem : settings_store(executable_app_name()).takeProblems())
+        log_error(kSource, problem);
+    start_marker(120);
+    start_marker(125);
+
+    check_working_folders(start_marker);
+    splash->set_progress(30);
+    start_marker(175);
+    splash->set_progress(35);
+    start_marker(180);
+
+    splash->set_progress(40);
+    start_marker(190);
+
+    mainWindow.Init_Outbar([&splash](int p) { splash->set_progress(p); });
+    start_marker(200);
+
+    start_marker(210);
+    if (!verifiziere_authentification(0)) {
+        start_marker(290);
+        splash.reset();
+        mainWindow.quit_program(false);
+        set_dialogs(nullptr);
+        return 0;
+    }
+
+    if (!minimised) mainWindow.show();
+    start_marker(220);
+
+    if (const auto tips = strict_int(get_option(QStringLiteral("Show Tips at Startup"), QStringLiteral("1")))) {
+        Q_UNUSED(*tips); // the tips window opens here once it exists
+    } else {
+        error_box(QStringLiteral("Type mismatch (Show Tips at Startup)"));
+    }
+    start_marker(225);
+
+    if (const auto beeper = strict_int(get_option(QStringLiteral("Beeper"), QStringLiteral("1"))))
+        g_beeper = *beeper;
+    else
+        error_box(QStringLiteral("Type mismatch (Beeper)"));
+    start_marker(230);
+
+    splash.reset();
+    start_marker(240);
+    if (mainWindow.isVisible() && mainWindow.isEnabled()) mainWindow.activateWindow();
+    start_marker(250);
+
+    mainWindow.enableHeartbeat();
+    start_marker(260);
+
+    start_marker(270);
+    log_status(kSource, QStringLiteral("Willkommen zu Tavicam Tavi"));
+    start_marker(280);
+    delete_start_trace();
+
+    // The system's request to end is not the operator's: no exit password.
+    UnixSignals unixSignals;
+    QObject::connect(&unixSignals, &UnixSignals::terminationRequested, &mainWindow,
+                     [&mainWindow] { mainWindow.quit_program(false); });
+
+    const int code = QApplication::exec();
+    qDeleteAll(logWindows);
+    set_dialogs(nullptr);
+    return code;
+}

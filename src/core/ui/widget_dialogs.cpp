@@ -1,0 +1,57 @@
+#include "core/ui/widget_dialogs.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace {
+
+QWidget* parentWindow() {
+    QWidget* w = QApplication::activeWindow();
+    return w && w->isVisible() ? w : nullptr;
+}
+
+QString plain(const QString& text) { return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+
+} // namespace
+
+MsgAnswer WidgetDialogs::message(const QString& text, const QString& title, MsgIcon icon,
+                                 MsgButtons buttons) {
+    QMessageBox box(parentWindow());
+    box.setWindowTitle(title);
+    box.setText(plain(text));
+    switch (icon) {
+    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MsgIcon::None: break;
+    }
+    switch (buttons) {
+    case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case MsgButtons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes: return MsgAnswer::Yes;
+    case QMessageBox::No: return MsgAnswer::No;
+    case QMessageBox::Cancel: return MsgAnswer::Cancel;
+    default: return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::Cancel;
+    }
+}
+
+std::optional<QString> WidgetDialogs::input(const QString& prompt, const QString& title,
+                                            const QString& def, bool hidden) {
+    bool ok = false;
+    const QString answer =
+        QInputDialog::getText(parentWindow(), title, plain(prompt),
+                              hidden ? QLineEdit::Password : QLineEdit::Normal, def, &ok);
+    if (!ok) return std::nullopt;
+    return answer;
+}
+
+bool headless_platform() { return QGuiApplication::platformName() == u"offscreen"; }
