@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Tavi needs to build, run and test, where they are missing.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ pkg-config git python3
+  qt6-base-dev libqt6svg6-dev libgl-dev
+  libzip-dev libsodium-dev
+  libavdevice-dev libavformat-dev libavcodec-dev libavfilter-dev
+  libswscale-dev libswresample-dev libavutil-dev ffmpeg
+  libgtest-dev libbenchmark-dev
+  xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

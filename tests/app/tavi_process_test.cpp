@@ -1,0 +1,143 @@
+// The program as a whole: started as a process on the offscreen platform with its own
+// program folder and settings folder.
+#include "support/temp_env.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+
+class TaviProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A program folder with the shipped data the start looks for.
+        for (const char* dir : {"Lang", "Templates", "Profile"}) {
+            QDir().mkpath(program(dir));
+            const QString from = QStringLiteral(TAVI_BUILD_DIR "/") + dir;
+            for (const QString& f : QDir(from).entryList(QDir::Files))
+                QFile::copy(from + "/" + f, program(dir) + "/" + f);
+        }
+    }
+
+    void TearDown() override {
+        for (QProcess* p : {&first, &second}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+    }
+
+    QString program(const QString& rel) const { return env.programDir() + "/" + rel; }
+    QString statusLog() const { return program("logs/Status_Logfile.log"); }
+    QString errorLog() const { return program("logs/Error_Logfile.log"); }
+
+    void start(QProcess& p, const QStringList& extraArgs = {}) {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("TAVI_HOME", env.programDir());
+        e.insert("XDG_CONFIG_HOME", env.configDir());
+        e.insert("XDG_RUNTIME_DIR", env.root());
+        e.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(e);
+        p.start(QStringLiteral(TAVI_BUILD_DIR "/tavi"), extraArgs);
+        ASSERT_TRUE(p.waitForStarted(kWaitMs));
+    }
+
+    // Waits until the file contains text `times` times (or the process ended).
+    bool waitForText(const QString& path, const QByteArray& text, QProcess& p, int times = 1) {
+        QDeadlineTimer deadline(kWaitMs);
+        while (!deadline.hasExpired()) {
+            if (read_all(path).count(text) >= times) return true;
+            if (p.state() == QProcess::NotRunning) break;
+            QThread::msleep(50);
+        }
+        return read_all(path).count(text) >= times;
+    }
+
+    TempEnv env;
+    QProcess first;
+    QProcess second;
+};
+
+} // namespace
+
+TEST_F(TaviProcess, FreshStartSecondInstanceAndSigterm) {
+    start(first);
+    ASSERT_TRUE(waitForText(statusLog(), "Willkommen zu Tavicam Tavi", first))
+        << first.readAllStandardError().toStdString();
+
+    const QByteArray status = read_all(statusLog());
+    for (const char* folder : {"Files", "Grabber", "Temp", "Update", "Web"}) {
+        EXPECT_TRUE(QDir(program(folder)).exists()) << folder;
+        EXPECT_EQ(status.count(QFile::encodeName(program(folder))), 1) << folder;
+    }
+    EXPECT_FALSE(QFile::exists(program("start.log")));
+
+    // A second start is refused and leaves the first one running.
+    start(second);
+    ASSERT_TRUE(second.waitForFinished(kWaitMs));
+    EXPECT_NE(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAllStandardError().contains(
+        "Tavi is already running. Please close the old Instance first or cancel in Taskmanager!"));
+    QThread::msleep(300);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    // SIGTERM ends it the way "Beenden" does, without asking a password.
+    ::kill(pid_t(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(kWaitMs));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(read_all(statusLog()).trimmed().endsWith("\tTavi\tProgramm wird beendet...\""));
+
+    // A second start after that is a normal start: the folders exist, no new lines for them.
+    start(first);
+    ASSERT_TRUE(waitForText(statusLog(), "Willkommen zu Tavicam Tavi", first, 2));
+    ::kill(pid_t(first.processId()), SIGINT);
+    ASSERT_TRUE(first.waitForFinished(kWaitMs));
+    EXPECT_EQ(read_all(statusLog()).count(QFile::encodeName(program("Web"))), 1);
+}
+
+TEST_F(TaviProcess, MissingTemplatesIsAnErrorAndNotCreated) {
+    QDir(program("Templates")).removeRecursively();
+    start(first);
+    ASSERT_TRUE(waitForText(statusLog(), "Willkommen zu Tavicam Tavi", first));
+    EXPECT_TRUE(read_all(errorLog()).contains(QFile::encodeName(program("Templates"))));
+    EXPECT_FALSE(QDir(program("Templates")).exists());
+    ::kill(pid_t(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(kWaitMs));
+}
+
+TEST_F(TaviProcess, CorruptSettingsAreKeptAsideWithOneErrorLine) {
+    QDir().mkpath(env.settingsDir());
+    write_all(env.settingsDir() + "/Tavi_Settings.ini", "[Controller_Class]\nkaputt\n");
+    write_all(env.settingsDir() + "/tavi.ini", "[Options]\nShow Tips at Startup=abc\n");
+    start(first);
+    ASSERT_TRUE(waitForText(statusLog(), "Willkommen zu Tavicam Tavi", first));
+    EXPECT_EQ(read_all(errorLog()).count("cannot be read"), 1);
+    EXPECT_EQ(QDir(env.settingsDir()).entryList({"Tavi_Settings.ini.broken-*"}).size(), 1);
+    // A stored non-number under "Show Tips at Startup" is reported and start-up goes on.
+    ::kill(pid_t(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(kWaitMs));
+    EXPECT_TRUE(first.readAllStandardError().contains("Error: Type mismatch (Show Tips at Startup)"));
+}
+
+TEST_F(TaviProcess, LeftoverStartTraceKeepsItsMarkersUntilACompleteStart) {
+    // A trace left by a start that hung: the next complete start deletes it.
+    write_all(program("start.log"), "\"01.01.2026 10:00:00: 5\"\r\n\"01.01.2026 10:00:00: 10\"\r\n");
+    start(first);
+    ASSERT_TRUE(waitForText(statusLog(), "Willkommen zu Tavicam Tavi", first));
+    QDeadlineTimer deadline(kWaitMs);
+    while (QFile::exists(program("start.log")) && !deadline.hasExpired()) QThread::msleep(50);
+    EXPECT_FALSE(QFile::exists(program("start.log")));
+    ::kill(pid_t(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(kWaitMs));
+}
