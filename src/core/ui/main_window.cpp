@@ -180,7 +180,7 @@ void Tavi_MDI::insertStatusPanel(QWidget* panel) {
     // Before "CPU:" and "Memory:", which stay the last two.
     const int index = int(panels_.size()) - 2;
     panels_.insert(index, panel);
-    statusBar()->insertPermanentWidget(index - 1, panel);
+    statusBar()->insertPermanentWidget(index, panel);
 }
 
 QList<QWidget*> Tavi_MDI::statusPanels() const { return panels_; }

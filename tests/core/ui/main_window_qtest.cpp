@@ -1,0 +1,194 @@
+#include "admin/languages.h"
+#include "core/authorization.h"
+#include "core/heartbeat.h"
+#include "core/dialogs.h"
+#include "core/logs.h"
+#include "core/settings_store.h"
+#include "core/ui/child_window.h"
+#include "core/ui/log_window.h"
+#include "core/ui/main_window.h"
+#include "core/ui/start_modul.h"
+#include "support/temp_env.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTreeWidget>
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempEnv> env;
+    ScriptedDialogs answers;
+
+    void writeLanguages() {
+        QDir().mkpath(env->programDir() + "/Lang");
+        write_all(env->programDir() + "/Lang/Deutsch.txt",
+                  "[Text]\nT3=Sprache\nT4=gewählt.\n[Tavi_MDI]\nc_mnu_LogFiles=&Protokolle\n");
+        write_all(env->programDir() + "/Lang/English.txt",
+                  "[Text]\nT3=Language\nT4=selected.\n[Tavi_MDI]\nc_mnu_LogFiles=&Logs\n");
+    }
+
+    QAction* action(Tavi_MDI& w, const QString& name, int index = -1) {
+        for (QAction* a : w.findChildren<QAction*>(name))
+            if (index < 0 || a->property("tavi_index").toInt() == index) return a;
+        return nullptr;
+    }
+
+private slots:
+    void init() {
+        env = std::make_unique<TempEnv>();
+        answers.clearAsked();
+        set_dialogs(&answers);
+        writeLanguages();
+        languages().reset();
+        init_logs();
+    }
+    void cleanup() {
+        set_authorization_check({});
+        set_dialogs(nullptr);
+        env.reset();
+    }
+
+    void statusBarPanelsStayInOrder() {
+        Tavi_MDI w;
+        w.load(false);
+        QCOMPARE(w.statusText(1), QStringLiteral("Loading ..."));
+        auto* name1 = new QLabel("WEBCAM 1");
+        auto* progress1 = new QLabel("p1");
+        auto* name2 = new QLabel("WEBCAM 2");
+        w.insertStatusPanel(name1);
+        w.insertStatusPanel(progress1);
+        w.insertStatusPanel(name2);
+        const QList<QWidget*> panels = w.statusPanels();
+        QCOMPARE(panels.size(), 6);
+        QCOMPARE(panels[1], name1);
+        QCOMPARE(panels[2], progress1);
+        QCOMPARE(panels[3], name2);
+        QCOMPARE(w.statusText(5), QStringLiteral("CPU:"));
+        QCOMPARE(w.statusText(6), QStringLiteral("Memory:"));
+        // The order on screen is the same: the status bar's own layout.
+        QVERIFY(name1->x() < progress1->x() && progress1->x() < name2->x());
+        QVERIFY(name2->x() < w.statusPanels()[4]->x());
+        // The message panel shows the logs' lines and is cleared by the heartbeat.
+        log_status("Tavi", "Hallo");
+        QCOMPARE(w.statusText(1), QStringLiteral("Hallo"));
+        w.heartbeat().tick();
+        QVERIFY(w.statusText(1) != QStringLiteral("Hallo")); // cleared (or a load warning)
+        QVERIFY(w.statusText(5).startsWith("CPU: "));
+        w.quit_program(false);
+    }
+
+    void languageMenuListsAndSwitches() {
+        Tavi_MDI w;
+        w.load(false);
+        QCOMPARE(w.languageMenu()->title(), QStringLiteral("Deutsch"));
+        QCOMPARE(w.menuBar()->findChild<QMenu*>("mnu_LogFiles")->title(), QStringLiteral("&Protokolle"));
+        QAction* english = action(w, "mnu_Lang", 1);
+        QVERIFY(english);
+        QCOMPARE(english->text(), QStringLiteral("English"));
+        QVERIFY(english->isVisible());
+        QVERIFY(!action(w, "mnu_Lang", 2)->isVisible());
+        QVERIFY(action(w, "mnu_Lang", 0)->isChecked());
+
+        english->trigger();
+        QCOMPARE(w.languageMenu()->title(), QStringLiteral("English"));
+        QVERIFY(action(w, "mnu_Lang", 1)->isChecked());
+        QVERIFY(!action(w, "mnu_Lang", 0)->isChecked());
+        QCOMPARE(get_setting("Languages", "Sprache", ""), QStringLiteral("English"));
+        QCOMPARE(answers.asked().last().text, QStringLiteral("Language 'English' selected."));
+        w.quit_program(false);
+    }
+
+    void missingLangFolderHidesTheMenu() {
+        QDir(env->programDir() + "/Lang").removeRecursively();
+        Tavi_MDI w;
+        w.load(false);
+        QVERIFY(!w.languageMenu()->menuAction()->isVisible());
+        QVERIFY(answers.asked().first().text.startsWith("Fatal Error !!!!"));
+        w.quit_program(false);
+    }
+
+    void logWindowOpensFromTheMenu() {
+        Tavi_MDI w;
+        LogWindow window(status_log());
+        w.addChildWindow(&window);
+        w.load(false);
+        QVERIFY(!child_window_visible(&window));
+        log_status("Tavi", "eins");
+        action(w, "mnu_LogStatus")->trigger();
+        QVERIFY(child_window_visible(&window));
+        QCOMPARE(window.list()->topLevelItemCount(), int(status_log().entries().size()));
+        QCOMPARE(window.list()->topLevelItem(window.list()->topLevelItemCount() - 1)->text(2),
+                 QStringLiteral("eins"));
+        QCOMPARE(window.statusText(1), QStringLiteral("Fileprotokoll aktiviert"));
+        status_log().set_mitloggen(false);
+        QCOMPARE(window.statusText(1), QStringLiteral("Fileprotokoll deaktiviert"));
+        QCOMPARE(window.statusText(2), QString());
+        status_log().set_mitloggen(true);
+        window.findChild<QAbstractButton*>("clear")->click();
+        QCOMPARE(window.list()->topLevelItemCount(), 0);
+        window.findChild<QAbstractButton*>("OK")->click();
+        QVERIFY(!child_window_visible(&window));
+        w.quit_program(false);
+    }
+
+    void exitPasswordOnlyOnceStartIsComplete() {
+        int asked = 0;
+        set_authorization_check([&](int n) {
+            ++asked;
+            return n != 1; // the exit password is refused
+        });
+        {
+            Tavi_MDI w;
+            w.load(false);
+            w.close(); // start-up not finished: no password
+            QCOMPARE(asked, 0);
+            QVERIFY(!w.isVisible());
+        }
+        Tavi_MDI w;
+        w.load(false);
+        w.enableHeartbeat();
+        w.close();
+        QCOMPARE(asked, 1);
+        QVERIFY(w.isVisible()); // refused: the program keeps running
+        w.quit_program(false);  // the system's request passes without a password
+        QCOMPARE(asked, 1);
+        QVERIFY(!w.isVisible());
+        const QByteArray status = read_all(status_log().Filename());
+        QVERIFY(status.contains("Beende Programm..."));
+        QVERIFY(status.contains("Programm wird beendet..."));
+    }
+
+    void restoreFromTrayIsProtected() {
+        Tavi_MDI w;
+        w.load(true);
+        QVERIFY(w.isMinimized());
+        set_authorization_check([](int n) { return n != 13; });
+        w.Wiederherstellen();
+        QVERIFY(w.isMinimized());
+        QVERIFY(read_all(status_log().Filename()).contains("Programm aus dem Tray wiederhergestellt..."));
+        set_authorization_check({});
+        w.Wiederherstellen();
+        QVERIFY(!w.isMinimized());
+        QVERIFY(read_all(status_log().Filename()).contains("Programm in den Tray minimiert..."));
+        w.quit_program(false);
+    }
+
+    void minOnTheCommandLine() {
+        QVERIFY(start_minimised({"/usr/bin/tavi", "-min"}));
+        QVERIFY(start_minimised({"/usr/bin/tavi", "x", "minimiert"}));
+        QVERIFY(!start_minimised({"/home/admin/tavi"})); // the program's own path does not count
+        QVERIFY(!start_minimised({"/usr/bin/tavi", "-platform", "offscreen"}));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_qtest.moc"
