@@ -4,6 +4,7 @@
 #include "core/settings_store.h"
 #include "support/temp_env.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -182,4 +183,35 @@ TEST_F(LogTest, PropertiesAreStoredAtOnce) {
     EXPECT_EQ(again.Delimiter(), 2);
     EXPECT_TRUE(again.Show_Errors());
     EXPECT_EQ(again.BegrenzungBytes(), 5000);
+}
+
+TEST_F(LogTest, HandlersRunningInsideWriteLineCannotTearItsLine) {
+    // write_line lets pending events run once; a handler that writes its own lines then
+    // (as the heartbeat or a socket handler may) must find this line complete.
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name};
+    QCoreApplication app(argc, argv);
+    Log_Class log;
+    log.init_log("Status_Logfile");
+    int nested = 0;
+    QObject::connect(&log, &Log_Class::entryAdded, [&](const LogEntry& e) {
+        if (e.text == "aussen")
+            QMetaObject::invokeMethod(&app, [&] {
+                ++nested;
+                log.write_line("Timer", "innen 1");
+                log.write_line("Timer", "innen 2");
+            }, Qt::QueuedConnection);
+    });
+    log.write_line("Tavi", "aussen");
+    EXPECT_EQ(nested, 1);
+    ASSERT_EQ(log.entries().size(), 3);
+    EXPECT_EQ(log.entries()[0].text, "aussen");
+    EXPECT_EQ(log.entries()[1].text, "innen 1");
+    EXPECT_EQ(log.entries()[2].text, "innen 2");
+    const QList<QByteArray> lines = read_all(log.Filename()).split('\n');
+    ASSERT_EQ(lines.size(), 4); // three lines and the empty rest
+    EXPECT_TRUE(lines[0].endsWith("\tTavi\taussen\"\r"));
+    EXPECT_TRUE(lines[1].endsWith("\tTimer\tinnen 1\"\r"));
+    EXPECT_TRUE(lines[2].endsWith("\tTimer\tinnen 2\"\r"));
 }
