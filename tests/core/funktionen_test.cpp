@@ -49,7 +49,8 @@ TEST(PathHelpers, TextFilesRoundTripAsUtf8WithCrLf) {
     TempEnv env;
     const QString file = env.root() + "/t.html";
     write_text_file(file, QString::fromUtf8("Grüße"));
-    EXPECT_EQ(read_all(file), QByteArray("Gr\xC3\xBC\xC3\x9F" "e\r\n"));
+    EXPECT_EQ(read_all(file), QByteArray("Gr\xC3\xBC\xC3\x9F"
+                                         "e\r\n"));
     EXPECT_EQ(read_text_file(file), QString::fromUtf8("Grüße\r\n"));
     EXPECT_EQ(read_text_file(env.root() + "/missing"), "");
     write_text_file(env.root() + "/no/such/folder/x", "x"); // fails quietly
@@ -90,8 +91,9 @@ TEST(TextHelpers, UrlDecode) {
         {"100%", "100%"},
         {"%4", "%4"},
         {"%zz1", "%zz1"},
-        {"Gr%C3%BC%C3%9Fe", "Grüße"},   // browsers send UTF-8
-        {"%FCber", "\xC3\xBC" "ber"},    // not UTF-8: one character per byte
+        {"Gr%C3%BC%C3%9Fe", "Grüße"}, // browsers send UTF-8
+        {"%FCber", "\xC3\xBC"
+                   "ber"}, // not UTF-8: one character per byte
         {"%%41", "%A"},
         {"", ""},
     };
@@ -124,14 +126,15 @@ TEST(TextHelpers, ExtractIp) {
     } cases[] = {
         {"<html><body>Current IP Address: 84.1.2.3</body></html>", "84.1.2.3"},
         {"Your IP is 192.168.100.200\n", "192.168.100.200"},
-        {"84.1.2.3", "84.1.2.3"},                 // bare answer of an echo service
+        {"84.1.2.3", "84.1.2.3"}, // bare answer of an echo service
         {"1.2.3.4\n", "1.2.3.4"},
         {"v1.2 then 80.90.100.110 end", "80.90.100.110"},
         {"no address here", ""},
-        {"1234.5678.9.0", ""},                    // four digits between the dots
+        {"1234.5678.9.0", ""}, // four digits between the dots
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(extract_ip(c.in), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(extract_ip(c.in), c.out) << c.in;
 }
 
 TEST(TextHelpers, IsPublicIp) {
@@ -149,7 +152,8 @@ TEST(TextHelpers, IsPublicIp) {
         {"10.0.0.1", false},    {"127.0.0.1", false},  {"0.0.0.0", false},
         {"1.2.3", false},       {"", false},           {"<keine>", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(is_public_ip(c.ip), c.pub) << c.ip;
+    for (const auto& c : cases)
+        EXPECT_EQ(is_public_ip(c.ip), c.pub) << c.ip;
     languages().reset();
 }
 
@@ -186,7 +190,8 @@ TEST(Timing, WaitWithEventsRunsPendingEventsAndWaits) {
     int argc = 0;
     QCoreApplication app(argc, nullptr);
     bool ran = false;
-    QMetaObject::invokeMethod(&app, [&] { ran = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &app, [&] { ran = true; }, Qt::QueuedConnection);
     QElapsedTimer timer;
     timer.start();
     wait_with_events(30);
@@ -198,14 +203,14 @@ TEST(Listings, RecordingsAreFilteredAndSortedOldestFirst) {
     TempEnv env;
     const QString dir = env.root() + "/Files";
     QDir().mkpath(dir);
-    for (const char* name : {"Tavi_20260102030405.wmv", "TAVI_20251231235959.WMV",
-                             "tavi_20260101000000.wmv", "Other_20260101000000.wmv",
-                             "Tavi_20260101000000.asf", "Tavi_notes.txt"})
+    for (const char* name :
+         {"Tavi_20260102030405.wmv", "TAVI_20251231235959.WMV", "tavi_20260101000000.wmv",
+          "Other_20260101000000.wmv", "Tavi_20260101000000.asf", "Tavi_notes.txt"})
         touch(dir + "/" + name);
     QDir().mkpath(dir + "/Tavi_folder.wmv");
-    EXPECT_EQ(list_recordings(dir), QStringList({"TAVI_20251231235959.WMV",
-                                                 "Tavi_20260102030405.wmv",
-                                                 "tavi_20260101000000.wmv"}));
+    EXPECT_EQ(list_recordings(dir),
+              QStringList({"TAVI_20251231235959.WMV", "Tavi_20260102030405.wmv",
+                           "tavi_20260101000000.wmv"}));
     EXPECT_TRUE(list_recordings(env.root() + "/missing").isEmpty());
 }
 
