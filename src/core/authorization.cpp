@@ -11,4 +11,6 @@ bool verifiziere_authentification(int protection) {
     return check() ? check()(protection) : true;
 }
 
-void set_authorization_check(std::function<bool(int protection)> c) { check() = std::move(c); }
+void set_authorization_check(std::function<bool(int protection)> c) {
+    check() = std::move(c);
+}

@@ -6,11 +6,16 @@ namespace {
 
 const char* iconName(MsgIcon icon) {
     switch (icon) {
-    case MsgIcon::Information: return "information";
-    case MsgIcon::Warning: return "warning";
-    case MsgIcon::Error: return "error";
-    case MsgIcon::Question: return "question";
-    case MsgIcon::None: break;
+    case MsgIcon::Information:
+        return "information";
+    case MsgIcon::Warning:
+        return "warning";
+    case MsgIcon::Error:
+        return "error";
+    case MsgIcon::Question:
+        return "question";
+    case MsgIcon::None:
+        break;
     }
     return "message";
 }
@@ -35,16 +40,21 @@ MsgAnswer ScriptedDialogs::message(const QString& text, const QString& title, Ms
                                                       : MsgAnswer::Cancel;
     if (!answers_.isEmpty()) {
         const QString a = answers_.takeFirst().trimmed().toLower();
-        if (a == u"yes") answer = MsgAnswer::Yes;
-        else if (a == u"no") answer = MsgAnswer::No;
-        else if (a == u"cancel") answer = MsgAnswer::Cancel;
-        else if (a == u"ok") answer = MsgAnswer::Ok;
+        if (a == u"yes")
+            answer = MsgAnswer::Yes;
+        else if (a == u"no")
+            answer = MsgAnswer::No;
+        else if (a == u"cancel")
+            answer = MsgAnswer::Cancel;
+        else if (a == u"ok")
+            answer = MsgAnswer::Ok;
     }
     if (buttons == MsgButtons::Ok) answer = MsgAnswer::Ok;
     if (buttons == MsgButtons::YesNo && answer == MsgAnswer::Cancel) answer = MsgAnswer::No;
     if (echo_) {
-        std::fprintf(stderr, "[%s] %s: %s\n", iconName(icon), qPrintable(title),
-                     qPrintable(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" | "))));
+        std::fprintf(
+            stderr, "[%s] %s: %s\n", iconName(icon), qPrintable(title),
+            qPrintable(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" | "))));
     }
     return answer;
 }
@@ -67,4 +77,6 @@ Dialogs& dialogs() {
     return g_installed ? *g_installed : builtIn;
 }
 
-void set_dialogs(Dialogs* d) { g_installed = d; }
+void set_dialogs(Dialogs* d) {
+    g_installed = d;
+}

@@ -15,7 +15,8 @@ void Heartbeat::tick() {
     const int memory = memory_ ? (memory_() & 0xFF) : 0;
     emit loadShown(QStringLiteral("CPU: %1%").arg(cpu), QStringLiteral("Memory: %1%").arg(memory));
     clear_statuspanel();
-    if (cpu == 100) log_status(QStringLiteral("Performance"), QStringLiteral("Warning: CPU > 100% !"));
+    if (cpu == 100)
+        log_status(QStringLiteral("Performance"), QStringLiteral("Warning: CPU > 100% !"));
     if (memory == 100)
         log_status(QStringLiteral("Performance"), QStringLiteral("Warning: MEM > 100% !"));
 

@@ -136,7 +136,8 @@ void IniDocument::setValue(const QString& section, const QString& key, const QSt
 
 QStringList IniDocument::sections() const {
     QStringList names;
-    for (const Section& s : sections_) names << s.name;
+    for (const Section& s : sections_)
+        names << s.name;
     return names;
 }
 

@@ -25,12 +25,14 @@ void Log_Class::init_log(const QString& name) {
     const bool isError = name == u"Error_Logfile";
     const bool isDebug = name == u"Debug_Logfile";
     filename_ = get_setting(name, QStringLiteral("mvar_Filename"), default_filename(name));
-    delimiter_ = read_int16(get_setting(name, QStringLiteral("mvar_Delimiter"), QStringLiteral("0")));
-    begrenzung_ = read_flag(get_setting(name, QStringLiteral("mvar_Begrenzung"), QStringLiteral("1")));
-    begrenzungBytes_ =
-        read_int32(get_setting(name, QStringLiteral("mvar_BegrenzungBytes"), QStringLiteral("1000000")));
-    const bool on = read_flag(
-        get_setting(name, QStringLiteral("mvar_mitloggen"), flag_text(!isDebug)));
+    delimiter_ =
+        read_int16(get_setting(name, QStringLiteral("mvar_Delimiter"), QStringLiteral("0")));
+    begrenzung_ =
+        read_flag(get_setting(name, QStringLiteral("mvar_Begrenzung"), QStringLiteral("1")));
+    begrenzungBytes_ = read_int32(
+        get_setting(name, QStringLiteral("mvar_BegrenzungBytes"), QStringLiteral("1000000")));
+    const bool on =
+        read_flag(get_setting(name, QStringLiteral("mvar_mitloggen"), flag_text(!isDebug)));
     showErrors_ =
         read_flag(get_setting(name, QStringLiteral("mvar_Show_Errors"), flag_text(isError)));
 
@@ -68,7 +70,9 @@ void Log_Class::write_line(const QString& source, const QString& text) {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
 
-void Log_Class::clear_statuspanel() { MessagePanel::instance().setText(QString()); }
+void Log_Class::clear_statuspanel() {
+    MessagePanel::instance().setText(QString());
+}
 
 void Log_Class::clear_entries() {
     entries_.clear();

@@ -12,10 +12,18 @@ Logs& logs() {
 }
 } // namespace
 
-Log_Class& status_log() { return logs().status; }
-Log_Class& error_log() { return logs().error; }
-Log_Class& debug_log() { return logs().debug; }
-QList<Log_Class*> all_logs() { return {&logs().status, &logs().error, &logs().debug}; }
+Log_Class& status_log() {
+    return logs().status;
+}
+Log_Class& error_log() {
+    return logs().error;
+}
+Log_Class& debug_log() {
+    return logs().debug;
+}
+QList<Log_Class*> all_logs() {
+    return {&logs().status, &logs().error, &logs().debug};
+}
 
 void init_logs() {
     error_log().init_log(QStringLiteral("Error_Logfile"));

@@ -16,10 +16,18 @@ QList<Log_Class*> all_logs();
 void init_logs();
 
 // Shorthands for the three kinds of line.
-inline void log_status(const QString& source, const QString& text) { status_log().write_line(source, text); }
-inline void log_error(const QString& source, const QString& text) { error_log().write_line(source, text); }
-inline void log_debug(const QString& source, const QString& text) { debug_log().write_line(source, text); }
-inline void clear_statuspanel() { status_log().clear_statuspanel(); }
+inline void log_status(const QString& source, const QString& text) {
+    status_log().write_line(source, text);
+}
+inline void log_error(const QString& source, const QString& text) {
+    error_log().write_line(source, text);
+}
+inline void log_debug(const QString& source, const QString& text) {
+    debug_log().write_line(source, text);
+}
+inline void clear_statuspanel() {
+    status_log().clear_statuspanel();
+}
 
 // The trace of an operation: Debug "Start <name>" now and "Ende <name>" when the scope
 // ends normally; fail() instead writes the Error line "<owner> / <name>" with the

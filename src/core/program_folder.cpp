@@ -10,4 +10,6 @@ QString program_folder() {
     return QDir::currentPath();
 }
 
-QString program_path(const QString& relative) { return program_folder() + u'/' + relative; }
+QString program_path(const QString& relative) {
+    return program_folder() + u'/' + relative;
+}

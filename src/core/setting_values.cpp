@@ -5,7 +5,9 @@
 
 namespace {
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+bool isBlank(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
 
 // Digits of the given base following position i; blanks between them are skipped.
 double radixValue(const QString& t, qsizetype i, int base) {
@@ -32,7 +34,8 @@ template <typename T> T clamped(double v) {
 
 double numeric_value(const QString& text) {
     qsizetype i = 0;
-    while (i < text.size() && isBlank(text[i])) ++i;
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
     if (i + 1 < text.size() && text[i] == u'&') {
         const QChar r = text[i + 1].toUpper();
         if (r == u'H') return radixValue(text, i + 2, 16);
@@ -46,8 +49,7 @@ double numeric_value(const QString& text) {
     for (; i < text.size(); ++i) {
         const QChar c = text[i];
         if (isBlank(c)) continue;
-        if ((c == u'+' || c == u'-') &&
-            (number.isEmpty() || (seenExp && number.back() == u'e'))) {
+        if ((c == u'+' || c == u'-') && (number.isEmpty() || (seenExp && number.back() == u'e'))) {
             number += c;
         } else if (c.isDigit() && c.unicode() < 128) {
             number += c;
@@ -63,16 +65,27 @@ double numeric_value(const QString& text) {
         }
     }
     if (!seenDigit) return 0;
-    while (!number.isEmpty() && !number.back().isDigit() && number.back() != u'.') number.chop(1);
+    while (!number.isEmpty() && !number.back().isDigit() && number.back() != u'.')
+        number.chop(1);
     bool ok = false;
     const double v = number.toDouble(&ok);
     return ok && std::isfinite(v) ? v : 0;
 }
 
-bool read_flag(const QString& text) { return numeric_value(text) == 1.0; }
+bool read_flag(const QString& text) {
+    return numeric_value(text) == 1.0;
+}
 
-qint16 read_int16(const QString& text) { return clamped<qint16>(numeric_value(text)); }
-qint32 read_int32(const QString& text) { return clamped<qint32>(numeric_value(text)); }
-qint64 read_int64(const QString& text) { return clamped<qint64>(numeric_value(text)); }
+qint16 read_int16(const QString& text) {
+    return clamped<qint16>(numeric_value(text));
+}
+qint32 read_int32(const QString& text) {
+    return clamped<qint32>(numeric_value(text));
+}
+qint64 read_int64(const QString& text) {
+    return clamped<qint64>(numeric_value(text));
+}
 
-quint32 read_colour(const QString& text) { return clamped<quint32>(numeric_value(text)); }
+quint32 read_colour(const QString& text) {
+    return clamped<quint32>(numeric_value(text));
+}

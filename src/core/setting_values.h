@@ -12,7 +12,9 @@ double numeric_value(const QString& text);
 
 // A flag is true exactly when the numeric value equals 1 ("1", " 1", "1.0").
 bool read_flag(const QString& text);
-inline QString flag_text(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+inline QString flag_text(bool on) {
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
 
 // Integers of the owners' widths: the numeric value rounded to the nearest whole number
 // and clamped to the width's range.

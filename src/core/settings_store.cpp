@@ -21,7 +21,9 @@ SettingsStore::SettingsStore(QString folder, QString appName)
 
 SettingsStore::~SettingsStore() = default;
 
-QString SettingsStore::filePath() const { return folder_ + u'/' + appName_ + QStringLiteral(".ini"); }
+QString SettingsStore::filePath() const {
+    return folder_ + u'/' + appName_ + QStringLiteral(".ini");
+}
 
 QStringList SettingsStore::takeProblems() {
     QStringList taken;
@@ -106,7 +108,8 @@ QString executable_app_name() {
 
 QString settings_folder() {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + QStringLiteral("/.config");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.config");
     return base + QStringLiteral("/tavi");
 }
 
@@ -121,11 +124,14 @@ SettingsStore& settings_store(const QString& appName) {
     auto& all = stores();
     auto it = all.find(appName);
     if (it == all.end())
-        it = all.emplace(appName, std::make_unique<SettingsStore>(settings_folder(), appName)).first;
+        it =
+            all.emplace(appName, std::make_unique<SettingsStore>(settings_folder(), appName)).first;
     return *it->second;
 }
 
-void reset_settings_stores() { stores().clear(); }
+void reset_settings_stores() {
+    stores().clear();
+}
 
 void save_setting(const QString& section, const QString& key, const QString& value) {
     settings_store().save_setting(section, key, value);

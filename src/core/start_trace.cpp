@@ -5,11 +5,15 @@
 
 #include <QFile>
 
-QString start_trace_path() { return program_path(QStringLiteral("start.log")); }
-
-void start_marker(int marker) {
-    append_to_file(start_trace_path(), log_timestamp() + QStringLiteral(": ") + QString::number(marker),
-                   false, 0, 0);
+QString start_trace_path() {
+    return program_path(QStringLiteral("start.log"));
 }
 
-void delete_start_trace() { QFile::remove(start_trace_path()); }
+void start_marker(int marker) {
+    append_to_file(start_trace_path(),
+                   log_timestamp() + QStringLiteral(": ") + QString::number(marker), false, 0, 0);
+}
+
+void delete_start_trace() {
+    QFile::remove(start_trace_path());
+}

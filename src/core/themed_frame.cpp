@@ -5,6 +5,10 @@ ThemedFrame& themed_frame() {
     return frame;
 }
 
-bool is_themed_system() { return true; }
+bool is_themed_system() {
+    return true;
+}
 
-bool init_themed_controls() { return true; }
+bool init_themed_controls() {
+    return true;
+}

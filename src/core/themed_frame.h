@@ -1,7 +1,9 @@
 #pragma once
 
 // Window geometry in the units the window designs use: 15 twips are one pixel.
-inline constexpr int twips(int t) { return t / 15; }
+inline constexpr int twips(int t) {
+    return t / 15;
+}
 
 // The themed-frame allowance: extra height and width in twips that every window adds to
 // its design size at load and subtracts when it lays out its controls. Our desktops

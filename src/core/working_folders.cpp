@@ -13,9 +13,9 @@ void check_working_folders(const std::function<void(int marker)>& marker) {
         bool create;
         int marker;
     };
-    static const Folder folders[] = {{"Files", true, 132},     {"Grabber", true, 130},
-                                     {"Temp", true, 135},      {"Update", true, 140},
-                                     {"Web", true, 150},       {"Templates", false, 160},
+    static const Folder folders[] = {{"Files", true, 132},   {"Grabber", true, 130},
+                                     {"Temp", true, 135},    {"Update", true, 140},
+                                     {"Web", true, 150},     {"Templates", false, 160},
                                      {"Profile", false, 170}};
     const Languages& lang = Languages::instance();
     for (const Folder& f : folders) {

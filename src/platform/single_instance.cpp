@@ -14,7 +14,9 @@ const QByteArray kRaise = "raise\n";
 SingleInstance::SingleInstance(QString settingsFolder, QObject* parent) : QObject(parent) {
     // The socket name is machine-wide: tie it to the user and the settings folder.
     const QByteArray hash =
-        QCryptographicHash::hash(settingsFolder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+        QCryptographicHash::hash(settingsFolder.toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(16);
     name_ = QStringLiteral("tavi-%1-%2").arg(getuid()).arg(QString::fromLatin1(hash));
 }
 

@@ -127,16 +127,19 @@ TEST_F(TaviProcess, CorruptSettingsAreKeptAsideWithOneErrorLine) {
     // A stored non-number under "Show Tips at Startup" is reported and start-up goes on.
     ::kill(pid_t(first.processId()), SIGTERM);
     ASSERT_TRUE(first.waitForFinished(kWaitMs));
-    EXPECT_TRUE(first.readAllStandardError().contains("Error: Type mismatch (Show Tips at Startup)"));
+    EXPECT_TRUE(
+        first.readAllStandardError().contains("Error: Type mismatch (Show Tips at Startup)"));
 }
 
 TEST_F(TaviProcess, LeftoverStartTraceKeepsItsMarkersUntilACompleteStart) {
     // A trace left by a start that hung: the next complete start deletes it.
-    write_all(program("start.log"), "\"01.01.2026 10:00:00: 5\"\r\n\"01.01.2026 10:00:00: 10\"\r\n");
+    write_all(program("start.log"),
+              "\"01.01.2026 10:00:00: 5\"\r\n\"01.01.2026 10:00:00: 10\"\r\n");
     start(first);
     ASSERT_TRUE(waitForText(statusLog(), "Willkommen zu Tavicam Tavi", first));
     QDeadlineTimer deadline(kWaitMs);
-    while (QFile::exists(program("start.log")) && !deadline.hasExpired()) QThread::msleep(50);
+    while (QFile::exists(program("start.log")) && !deadline.hasExpired())
+        QThread::msleep(50);
     EXPECT_FALSE(QFile::exists(program("start.log")));
     ::kill(pid_t(first.processId()), SIGTERM);
     ASSERT_TRUE(first.waitForFinished(kWaitMs));

@@ -58,10 +58,12 @@ TEST_F(HeartbeatTest, LoadPanelsAndWarningsAtExactly100) {
 TEST_F(HeartbeatTest, HooksRunInOrderAndBusyTickReturnsAtOnce) {
     QStringList order;
     Heartbeat* self = nullptr;
-    Heartbeat beat([&] {
-        order << "cpu";
-        return 1;
-    }, [] { return 1; });
+    Heartbeat beat(
+        [&] {
+            order << "cpu";
+            return 1;
+        },
+        [] { return 1; });
     self = &beat;
     beat.hooks().chat_pending = [&] { order << "chat_pending"; };
     beat.hooks().encoders = [&] {

@@ -112,7 +112,8 @@ TEST_F(LogTest, ListKeepsTheNewest250) {
     log.init_log("Status_Logfile");
     int removed = 0;
     QObject::connect(&log, &Log_Class::firstEntryRemoved, [&] { ++removed; });
-    for (int i = 1; i <= 251; ++i) log.write_line("Tavi", QString::number(i));
+    for (int i = 1; i <= 251; ++i)
+        log.write_line("Tavi", QString::number(i));
     EXPECT_EQ(log.entries().size(), 250);
     EXPECT_EQ(log.entries().first().text, "2");
     EXPECT_EQ(log.entries().last().text, "251");
@@ -123,7 +124,8 @@ TEST_F(LogTest, FileOverItsLimitBecomesAZipArchive) {
     Log_Class log;
     log.init_log("Status_Logfile");
     log.set_BegrenzungBytes(150);
-    for (int i = 0; i < 5; ++i) log.write_line("Tavi", QStringLiteral("Zeile %1").arg(i));
+    for (int i = 0; i < 5; ++i)
+        log.write_line("Tavi", QStringLiteral("Zeile %1").arg(i));
     // Each line has 36 bytes: the fifth takes the file past 150 bytes and is still in it.
     EXPECT_FALSE(QFile::exists(log.Filename()));
     const QStringList zips = QDir(logsDir()).entryList({"*_Status_Logfile.log.zip"});
@@ -132,10 +134,11 @@ TEST_F(LogTest, FileOverItsLimitBecomesAZipArchive) {
 
     // The zip holds the archived copy with all five lines (checked with a real unzip).
     QProcess unzip;
-    unzip.start("python3", {"-c",
-                            "import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
-                            "n=z.namelist(); print(len(n), n[0]); sys.stdout.write(z.read(n[0]).decode())",
-                            logsDir() + "/" + zips[0]});
+    unzip.start("python3",
+                {"-c",
+                 "import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
+                 "n=z.namelist(); print(len(n), n[0]); sys.stdout.write(z.read(n[0]).decode())",
+                 logsDir() + "/" + zips[0]});
     ASSERT_TRUE(unzip.waitForFinished(30000));
     const QString out = QString::fromUtf8(unzip.readAllStandardOutput());
     EXPECT_TRUE(out.startsWith("1 " + zips[0].chopped(4))) << out.toStdString();
@@ -150,7 +153,8 @@ TEST_F(LogTest, UnlimitedFileGrows) {
     log.init_log("Status_Logfile");
     log.set_Begrenzung(false);
     log.set_BegrenzungBytes(10);
-    for (int i = 0; i < 3; ++i) log.write_line("Tavi", "x");
+    for (int i = 0; i < 3; ++i)
+        log.write_line("Tavi", "x");
     EXPECT_EQ(read_all(log.Filename()).count("\r\n"), 3);
 }
 
@@ -197,11 +201,14 @@ TEST_F(LogTest, HandlersRunningInsideWriteLineCannotTearItsLine) {
     int nested = 0;
     QObject::connect(&log, &Log_Class::entryAdded, [&](const LogEntry& e) {
         if (e.text == "aussen")
-            QMetaObject::invokeMethod(&app, [&] {
-                ++nested;
-                log.write_line("Timer", "innen 1");
-                log.write_line("Timer", "innen 2");
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &app,
+                [&] {
+                    ++nested;
+                    log.write_line("Timer", "innen 1");
+                    log.write_line("Timer", "innen 2");
+                },
+                Qt::QueuedConnection);
     });
     log.write_line("Tavi", "aussen");
     EXPECT_EQ(nested, 1);

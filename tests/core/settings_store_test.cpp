@@ -12,8 +12,8 @@ TEST(SettingValues, FlagReadingRule) {
         const char* text;
         bool flag;
     };
-    const Case cases[] = {{"1", true},   {" 1", true},  {"1.0", true}, {"  1.00", true},
-                          {"1abc", true}, {"2", false}, {"-1", false}, {"", false},
+    const Case cases[] = {{"1", true},     {" 1", true}, {"1.0", true},  {"  1.00", true},
+                          {"1abc", true},  {"2", false}, {"-1", false},  {"", false},
                           {"wahr", false}, {"0", false}, {"0.5", false}, {"&H1", true}};
     for (const Case& c : cases)
         EXPECT_EQ(read_flag(QString::fromUtf8(c.text)), c.flag) << "text: '" << c.text << "'";
@@ -55,7 +55,8 @@ TEST(SettingsStore, RoundTripThroughTheFile) {
         QStringLiteral("tab\there"),
     };
     int n = 0;
-    for (const QString& v : tricky) save_setting("Encoder_Class WEBCAM 1", QStringLiteral("mvarKey%1").arg(n++), v);
+    for (const QString& v : tricky)
+        save_setting("Encoder_Class WEBCAM 1", QStringLiteral("mvarKey%1").arg(n++), v);
     save_setting("[odd] section", "key = with equals", "v");
     save_setting("Controller_Class", "; not a comment", "w");
     save_option("Show Tips at Startup", "0");
@@ -63,7 +64,8 @@ TEST(SettingsStore, RoundTripThroughTheFile) {
     reset_settings_stores(); // read everything back from disk
     n = 0;
     for (const QString& v : tricky)
-        EXPECT_EQ(get_setting("Encoder_Class WEBCAM 1", QStringLiteral("mvarKey%1").arg(n++), "?"), v);
+        EXPECT_EQ(get_setting("Encoder_Class WEBCAM 1", QStringLiteral("mvarKey%1").arg(n++), "?"),
+                  v);
     EXPECT_EQ(get_setting("[odd] section", "key = with equals", "?"), "v");
     EXPECT_EQ(get_setting("Controller_Class", "; not a comment", "?"), "w");
     EXPECT_EQ(get_option("Show Tips at Startup", "1"), "0");
@@ -79,7 +81,8 @@ TEST(SettingsStore, OptionsLiveUnderTheExecutableName) {
     save_option("Beeper", "0");
     save_setting("Languages", "Sprache", "English");
     EXPECT_EQ(get_setting("Options", "Beeper", "none"), "none");
-    EXPECT_EQ(settings_store(executable_app_name()).get_setting("Languages", "Sprache", "none"), "none");
+    EXPECT_EQ(settings_store(executable_app_name()).get_setting("Languages", "Sprache", "none"),
+              "none");
     EXPECT_TRUE(QFile::exists(env.settingsDir() + "/" + executable_app_name() + ".ini"));
     EXPECT_TRUE(QFile::exists(env.settingsDir() + "/Tavi_Settings.ini"));
 }

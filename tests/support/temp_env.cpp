@@ -5,8 +5,7 @@
 #include <QDir>
 #include <QFile>
 
-TempEnv::TempEnv()
-    : oldConfig_(qgetenv("XDG_CONFIG_HOME")), oldHome_(qgetenv("TAVI_HOME")) {
+TempEnv::TempEnv() : oldConfig_(qgetenv("XDG_CONFIG_HOME")), oldHome_(qgetenv("TAVI_HOME")) {
     QDir().mkpath(configDir());
     QDir().mkpath(programDir());
     qputenv("XDG_CONFIG_HOME", configDir().toUtf8());
@@ -16,10 +15,14 @@ TempEnv::TempEnv()
 
 TempEnv::~TempEnv() {
     reset_settings_stores();
-    if (oldConfig_.isNull()) qunsetenv("XDG_CONFIG_HOME");
-    else qputenv("XDG_CONFIG_HOME", oldConfig_);
-    if (oldHome_.isNull()) qunsetenv("TAVI_HOME");
-    else qputenv("TAVI_HOME", oldHome_);
+    if (oldConfig_.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig_);
+    if (oldHome_.isNull())
+        qunsetenv("TAVI_HOME");
+    else
+        qputenv("TAVI_HOME", oldHome_);
 }
 
 QByteArray read_all(const QString& path) {

@@ -23,8 +23,10 @@ void show_child_window(QWidget* window) {
 }
 
 void hide_child_window(QWidget* window) {
-    if (QMdiSubWindow* sub = frameOf(window)) sub->hide();
-    else window->hide();
+    if (QMdiSubWindow* sub = frameOf(window))
+        sub->hide();
+    else
+        window->hide();
 }
 
 bool child_window_visible(const QWidget* window) {

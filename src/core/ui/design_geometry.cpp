@@ -11,7 +11,8 @@ constexpr int kFrameHeight = 405;
 
 void resize_to_design(QWidget* w, int widthTwips, int heightTwips) {
     const ThemedFrame& f = themed_frame();
-    w->resize(twips(widthTwips - kFrameWidth - f.width), twips(heightTwips - kFrameHeight - f.height));
+    w->resize(twips(widthTwips - kFrameWidth - f.width),
+              twips(heightTwips - kFrameHeight - f.height));
 }
 
 QSize inner_design_size(const QWidget* w) {

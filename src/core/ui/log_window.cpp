@@ -18,7 +18,8 @@ LogWindow::LogWindow(Log_Class& log, QWidget* parent) : QWidget(parent), log_(lo
 
     list_ = new QTreeWidget(this);
     set_control(list_, QStringLiteral("ListView"));
-    list_->setHeaderLabels({QStringLiteral("Date"), QStringLiteral("Modul"), QStringLiteral("What")});
+    list_->setHeaderLabels(
+        {QStringLiteral("Date"), QStringLiteral("Modul"), QStringLiteral("What")});
     list_->setRootIsDecorated(false);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setToolTip(QStringLiteral("Log-Einträge. (Fenster kann vergrössert werden.)"));
@@ -47,7 +48,8 @@ LogWindow::LogWindow(Log_Class& log, QWidget* parent) : QWidget(parent), log_(lo
     const ThemedFrame& f = themed_frame();
     resize_to_design(this, 6855 + f.width, 4050 + f.height);
 
-    for (const LogEntry& e : log_.entries()) addEntry(e);
+    for (const LogEntry& e : log_.entries())
+        addEntry(e);
     connect(&log_, &Log_Class::entryAdded, this, &LogWindow::addEntry);
     connect(&log_, &Log_Class::firstEntryRemoved, this,
             [this] { delete list_->takeTopLevelItem(0); });
@@ -60,7 +62,9 @@ LogWindow::LogWindow(Log_Class& log, QWidget* parent) : QWidget(parent), log_(lo
     refreshStatus();
 }
 
-QString LogWindow::statusText(int panel) const { return panel == 1 ? panel1_->text() : panel2_->text(); }
+QString LogWindow::statusText(int panel) const {
+    return panel == 1 ? panel1_->text() : panel2_->text();
+}
 
 void LogWindow::addEntry(const LogEntry& entry) {
     auto* item = new QTreeWidgetItem(list_, {entry.date, entry.source, entry.text});
@@ -95,7 +99,8 @@ void LogWindow::resizeEvent(QResizeEvent* event) {
     if (W - 2520 > 0) clear_->move(twips(W - 2520), clear_->y());
     ok_->resize(twips(1095), twips(375));
     clear_->resize(twips(1095), twips(375));
-    if (H - 1400 > 0 && W - 300 > 0) list_->setGeometry(twips(120), twips(120), twips(W - 300), twips(H - 1400));
+    if (H - 1400 > 0 && W - 300 > 0)
+        list_->setGeometry(twips(120), twips(120), twips(W - 300), twips(H - 1400));
     if (W - 5500 > 0) list_->header()->resizeSection(2, twips(W - 5500));
     auto* status = findChild<QWidget*>(QStringLiteral("StatusBar"));
     if (status) status->setGeometry(0, height() - statusHeight, width(), statusHeight);

@@ -71,11 +71,13 @@ Tavi_MDI::Tavi_MDI(QWidget* parent) : QMainWindow(parent) {
     buildMenus();
     buildStatusBar();
 
-    heartbeat_ = new Heartbeat([] { return int(cpu_usage()); }, [] { return int(memory_usage()); }, this);
-    connect(heartbeat_, &Heartbeat::loadShown, this, [this](const QString& cpu, const QString& mem) {
-        cpuPanel_->setText(cpu);
-        memoryPanel_->setText(mem);
-    });
+    heartbeat_ =
+        new Heartbeat([] { return int(cpu_usage()); }, [] { return int(memory_usage()); }, this);
+    connect(heartbeat_, &Heartbeat::loadShown, this,
+            [this](const QString& cpu, const QString& mem) {
+                cpuPanel_->setText(cpu);
+                memoryPanel_->setText(mem);
+            });
     timer1_ = new QTimer(this);
     timer1_->setObjectName(QStringLiteral("Timer1"));
     timer1_->setInterval(1000);
@@ -148,8 +150,9 @@ void Tavi_MDI::buildMenus() {
     // The tray menu is the tray icon's context menu and never stands in the menu bar.
     trayMenu_ = new QMenu(QStringLiteral("Tray"), this);
     set_control(trayMenu_, QStringLiteral("mnu_Tray"));
-    connect(addEntry(trayMenu_, QStringLiteral("Wiederherstellen"), QStringLiteral("mnu_TrayRestore")),
-            &QAction::triggered, this, &Tavi_MDI::Wiederherstellen);
+    connect(
+        addEntry(trayMenu_, QStringLiteral("Wiederherstellen"), QStringLiteral("mnu_TrayRestore")),
+        &QAction::triggered, this, &Tavi_MDI::Wiederherstellen);
     connect(addEntry(trayMenu_, QStringLiteral("Beenden"), QStringLiteral("mnu_TrayBeenden")),
             &QAction::triggered, this, [this] { quit_program(); });
 }
@@ -183,7 +186,9 @@ void Tavi_MDI::insertStatusPanel(QWidget* panel) {
     statusBar()->insertPermanentWidget(index, panel);
 }
 
-QList<QWidget*> Tavi_MDI::statusPanels() const { return panels_; }
+QList<QWidget*> Tavi_MDI::statusPanels() const {
+    return panels_;
+}
 
 QString Tavi_MDI::statusText(int panel) const {
     auto* l = qobject_cast<QLabel*>(panels_.value(panel - 1));
@@ -191,9 +196,9 @@ QString Tavi_MDI::statusText(int panel) const {
 }
 
 void Tavi_MDI::addChildWindow(QWidget* window) {
-    QMdiSubWindow* sub = mdi_->addSubWindow(window, Qt::SubWindow | Qt::CustomizeWindowHint |
-                                                        Qt::WindowTitleHint |
-                                                        Qt::WindowMinMaxButtonsHint);
+    QMdiSubWindow* sub =
+        mdi_->addSubWindow(window, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                       Qt::WindowMinMaxButtonsHint);
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
     sub->hide();
 }
@@ -230,7 +235,9 @@ void Tavi_MDI::Init_Outbar(const std::function<void(int)>& progress) {
     if (progress) progress(50);
 }
 
-void Tavi_MDI::enableHeartbeat() { timer1_->start(); }
+void Tavi_MDI::enableHeartbeat() {
+    timer1_->start();
+}
 
 void Tavi_MDI::showLanguageMenu(const LanguageMenu& menu) {
     languageMenu_->menuAction()->setVisible(!menu.folder_missing);

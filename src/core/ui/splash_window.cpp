@@ -41,8 +41,9 @@ SplashWindow::SplashWindow(bool hidden)
                                      "Personen, die Ihre Kamera zeigt."));
     warning_->setWordWrap(true);
     warning_->setGeometry(24, 150, kWidth - 48, 44);
-    warning_->setStyleSheet(QStringLiteral("color: rgb(28, 23, 95); background: rgba(255,255,255,200);"
-                                           "padding: 3px; border-radius: 3px;"));
+    warning_->setStyleSheet(
+        QStringLiteral("color: rgb(28, 23, 95); background: rgba(255,255,255,200);"
+                       "padding: 3px; border-radius: 3px;"));
 
     translate_window(this);
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -66,8 +67,12 @@ void SplashWindow::refresh() {
     QApplication::processEvents();
 }
 
-int SplashWindow::progress() const { return progress_->value(); }
-QString SplashWindow::versionText() const { return version_->text(); }
+int SplashWindow::progress() const {
+    return progress_->value();
+}
+QString SplashWindow::versionText() const {
+    return version_->text();
+}
 
 void SplashWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);

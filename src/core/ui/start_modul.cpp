@@ -36,7 +36,8 @@ std::optional<int> strict_int(const QString& text) {
 }
 
 void error_box(const QString& description) {
-    dialogs().message(QStringLiteral("Error: ") + description, QStringLiteral("Tavi"), MsgIcon::Error);
+    dialogs().message(QStringLiteral("Error: ") + description, QStringLiteral("Tavi"),
+                      MsgIcon::Error);
 }
 
 } // namespace
@@ -83,7 +84,8 @@ int start_tavi(const QStringList& arguments) {
     start_marker(50);
     Tavi_MDI mainWindow;
     mainWindow.load(minimised);
-    QObject::connect(&instance, &SingleInstance::raiseRequested, &mainWindow, &Tavi_MDI::bringToFront);
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &mainWindow,
+                     &Tavi_MDI::bringToFront);
     start_marker(60);
     splash->set_progress(20);
 
@@ -104,8 +106,10 @@ int start_tavi(const QStringList& arguments) {
 
     start_marker(110);
     init_logs();
-    for (LogWindow* w : logWindows) w->setWindowTitle(all_logs()[logWindows.indexOf(w)]->Logname());
-    for (const QString& problem : settings_store().takeProblems()) log_error(kSource, problem);
+    for (LogWindow* w : logWindows)
+        w->setWindowTitle(all_logs()[logWindows.indexOf(w)]->Logname());
+    for (const QString& problem : settings_store().takeProblems())
+        log_error(kSource, problem);
     for (const QString& problem : settings_store(executable_app_name()).takeProblems())
         log_error(kSource, problem);
     start_marker(120);
@@ -135,7 +139,8 @@ int start_tavi(const QStringList& arguments) {
     if (!minimised) mainWindow.show();
     start_marker(220);
 
-    if (const auto tips = strict_int(get_option(QStringLiteral("Show Tips at Startup"), QStringLiteral("1")))) {
+    if (const auto tips =
+            strict_int(get_option(QStringLiteral("Show Tips at Startup"), QStringLiteral("1")))) {
         Q_UNUSED(*tips); // the tips window opens here once it exists
     } else {
         error_box(QStringLiteral("Type mismatch (Show Tips at Startup)"));

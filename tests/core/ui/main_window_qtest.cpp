@@ -1,7 +1,7 @@
 #include "admin/languages.h"
 #include "core/authorization.h"
-#include "core/heartbeat.h"
 #include "core/dialogs.h"
+#include "core/heartbeat.h"
 #include "core/logs.h"
 #include "core/settings_store.h"
 #include "core/ui/child_window.h"
@@ -90,7 +90,8 @@ private slots:
         Tavi_MDI w;
         w.load(false);
         QCOMPARE(w.languageMenu()->title(), QStringLiteral("Deutsch"));
-        QCOMPARE(w.menuBar()->findChild<QMenu*>("mnu_LogFiles")->title(), QStringLiteral("&Protokolle"));
+        QCOMPARE(w.menuBar()->findChild<QMenu*>("mnu_LogFiles")->title(),
+                 QStringLiteral("&Protokolle"));
         QAction* english = action(w, "mnu_Lang", 1);
         QVERIFY(english);
         QCOMPARE(english->text(), QStringLiteral("English"));
@@ -174,7 +175,8 @@ private slots:
         set_authorization_check([](int n) { return n != 13; });
         w.Wiederherstellen();
         QVERIFY(w.isMinimized());
-        QVERIFY(read_all(status_log().Filename()).contains("Programm aus dem Tray wiederhergestellt..."));
+        QVERIFY(read_all(status_log().Filename())
+                    .contains("Programm aus dem Tray wiederhergestellt..."));
         set_authorization_check({});
         w.Wiederherstellen();
         QVERIFY(!w.isMinimized());
