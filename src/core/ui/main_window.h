@@ -52,6 +52,8 @@ public:
     void Wiederherstellen();
     // Brings the window to the front (a second start asked for it).
     void bringToFront();
+    // True once shut-down has begun.
+    bool isClosing() const { return closing_; }
 
     QMenu* trayMenu() const { return trayMenu_; }
     QSystemTrayIcon* trayIcon() const { return tray_; }

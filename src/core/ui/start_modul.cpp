@@ -86,6 +86,16 @@ int start_tavi(const QStringList& arguments) {
     mainWindow.load(minimised);
     QObject::connect(&instance, &SingleInstance::raiseRequested, &mainWindow,
                      &Tavi_MDI::bringToFront);
+    // The system's request to end is not the operator's: no exit password. One that comes
+    // during start-up is carried out once start-up is through.
+    bool started = false;
+    bool endRequested = false;
+    UnixSignals unixSignals;
+    QObject::connect(&unixSignals, &UnixSignals::terminationRequested, &mainWindow,
+                     [&mainWindow, &started, &endRequested] {
+                         if (started) mainWindow.quit_program(false);
+                         else endRequested = true;
+                     });
     start_marker(60);
     splash->set_progress(20);
 
@@ -166,12 +176,9 @@ int start_tavi(const QStringList& arguments) {
     start_marker(280);
     delete_start_trace();
 
-    // The system's request to end is not the operator's: no exit password.
-    UnixSignals unixSignals;
-    QObject::connect(&unixSignals, &UnixSignals::terminationRequested, &mainWindow,
-                     [&mainWindow] { mainWindow.quit_program(false); });
-
-    const int code = QApplication::exec();
+    started = true;
+    if (endRequested) mainWindow.quit_program(false);
+    const int code = mainWindow.isClosing() ? 0 : QApplication::exec();
     qDeleteAll(logWindows);
     set_dialogs(nullptr);
     return code;
