@@ -1,0 +1,24 @@
+# Media tools: the command-line front end of the engine and the generated sample videos.
+if(NOT TARGET tavi_media)
+  return()
+endif()
+
+add_executable(tavi-cast ${CMAKE_SOURCE_DIR}/src/app/tavi_cast.cpp)
+target_link_libraries(tavi-cast PRIVATE tavi_media)
+set_target_properties(tavi-cast PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# Templates/Sample.wmv (default file source) and Templates/offline.wmv (shown while a webcam is
+# off), made from FFmpeg's test sources by our own generator.
+add_executable(tavi_mkmedia ${CMAKE_SOURCE_DIR}/src/app/tavi_mkmedia.cpp)
+target_link_libraries(tavi_mkmedia PRIVATE PkgConfig::FFMPEG)
+set(TAVI_SAMPLE_VIDEOS ${CMAKE_BINARY_DIR}/Templates/Sample.wmv ${CMAKE_BINARY_DIR}/Templates/offline.wmv)
+add_custom_command(
+  OUTPUT ${TAVI_SAMPLE_VIDEOS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/Templates
+  COMMAND tavi_mkmedia sample ${CMAKE_BINARY_DIR}/Templates/Sample.wmv
+  COMMAND tavi_mkmedia offline ${CMAKE_BINARY_DIR}/Templates/offline.wmv
+  DEPENDS tavi_mkmedia
+  COMMENT "Generating Templates/Sample.wmv and Templates/offline.wmv")
+add_custom_target(tavi_sample_videos ALL DEPENDS ${TAVI_SAMPLE_VIDEOS})
+add_dependencies(tavi tavi_sample_videos)
+add_dependencies(tavi tavi-cast)

@@ -1,0 +1,235 @@
+// tavi-cast: the media engine without windows, for headless servers, benchmarks and scripted
+// checks. Prints every engine event as one line on standard output.
+
+#include "core/program_folder.h"
+#include "platform/media/media_engine.h"
+#include "platform/media/profile_collection.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+std::atomic<int> g_signal{0};
+
+void onSignal(int sig) {
+    g_signal = sig;
+}
+
+void say(const QString& line) {
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+QString runStateName(int s) {
+    static const char* names[] = {"undefined", "STARTING", "RUNNING",        "PAUSED",
+                                  "STOPPING",  "STOPPED",  "END_PREPROCESS", "PAUSING"};
+    return QString::fromLatin1(s >= 1 && s <= 7 ? names[s] : names[0]);
+}
+
+QString sourceStateName(int s) {
+    static const char* names[] = {"-", "SOURCE_START", "SOURCE_STOP", "PREPARE", "UNPREPARE"};
+    return QString::fromLatin1(s >= 1 && s <= 4 ? names[s] : names[0]);
+}
+
+// Many viewers need many sockets: use all the descriptors the system allows.
+void raiseFileLimit() {
+    rlimit r{};
+    if (getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < r.rlim_max) {
+        r.rlim_cur = r.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &r);
+    }
+}
+
+bool findProfile(const QString& name, bool withAudio, media::MediaProfile* out, QString* why) {
+    if (name.endsWith(QStringLiteral(".prx"), Qt::CaseInsensitive) && QFile::exists(name)) {
+        if (out->load(name)) return true;
+        *why = out->errorText();
+        return false;
+    }
+    media::ProfileCollection profiles;
+    profiles.setDirectory(
+        program_path(withAudio ? QStringLiteral("Profile") : QStringLiteral("Profile/VideoOnly")));
+    profiles.refresh();
+    const int i = profiles.indexOf(name);
+    if (i < 0) {
+        *why = QStringLiteral("profile \"%1\" not found in %2").arg(name, profiles.directory());
+        return false;
+    }
+    *out = profiles.item(i);
+    return true;
+}
+
+void listAll() {
+    for (const auto& plugin : media::MediaEngine::sourcePlugins()) {
+        say(QStringLiteral("plugin \"%1\" (%2)").arg(plugin.name, plugin.schemeType));
+        for (const auto& r : plugin.resources)
+            say(QStringLiteral("  device \"%1\" type %2 %3")
+                    .arg(r.name)
+                    .arg(r.mediaType)
+                    .arg(r.path));
+    }
+    for (const QString& folder : {QStringLiteral("Profile"), QStringLiteral("Profile/VideoOnly")}) {
+        media::ProfileCollection profiles;
+        profiles.setDirectory(program_path(folder));
+        profiles.refresh();
+        for (int i = 0; i < profiles.count(); ++i) {
+            const auto& p = profiles.item(i);
+            say(QStringLiteral("profile %1: \"%2\" %3 kbit/s")
+                    .arg(folder, p.name())
+                    .arg(p.totalBitrate() / 1000));
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tavi-cast"));
+    QCommandLineParser cli;
+    cli.setApplicationDescription(
+        QStringLiteral("Encodes a source to a live ASF stream over HTTP."));
+    cli.addHelpOption();
+    const QCommandLineOption video(
+        {QStringLiteral("video")},
+        QStringLiteral("Video input: file path, Device://NAME or ScreenCap://ScreenCapture1."),
+        QStringLiteral("INPUT"));
+    const QCommandLineOption audio({QStringLiteral("audio")}, QStringLiteral("Audio input."),
+                                   QStringLiteral("INPUT"));
+    const QCommandLineOption repeat({QStringLiteral("repeat")},
+                                    QStringLiteral("Loop media files."));
+    const QCommandLineOption profile({QStringLiteral("profile")},
+                                     QStringLiteral("Profile name (or a .prx file)."),
+                                     QStringLiteral("NAME"));
+    const QCommandLineOption port({QStringLiteral("port")}, QStringLiteral("HTTP port."),
+                                  QStringLiteral("N"));
+    const QCommandLineOption archive({QStringLiteral("archive")}, QStringLiteral("Archive file."),
+                                     QStringLiteral("FILE"));
+    const QCommandLineOption maxSeconds({QStringLiteral("max-seconds")},
+                                        QStringLiteral("Archive duration limit."),
+                                        QStringLiteral("S"));
+    const QCommandLineOption maxKbytes({QStringLiteral("max-kbytes")},
+                                       QStringLiteral("Archive size limit in KBytes (1000 bytes)."),
+                                       QStringLiteral("K"));
+    const QCommandLineOption title({QStringLiteral("title")}, QStringLiteral("Stream title."),
+                                   QStringLiteral("TEXT"));
+    const QCommandLineOption seconds({QStringLiteral("seconds")},
+                                     QStringLiteral("Stop after T seconds."), QStringLiteral("T"));
+    const QCommandLineOption list({QStringLiteral("list")},
+                                  QStringLiteral("List devices and profiles, then exit."));
+    cli.addOptions({video, audio, repeat, profile, port, archive, maxSeconds, maxKbytes, title,
+                    seconds, list});
+    cli.process(app);
+
+    if (cli.isSet(list)) {
+        listAll();
+        return 0;
+    }
+    if (!cli.isSet(video) && !cli.isSet(audio)) {
+        std::fputs("tavi-cast: --video (or --audio) is required\n", stderr);
+        return 2;
+    }
+    bool ok = false;
+    const int portNumber = cli.value(port).toInt(&ok);
+    if (!ok || portNumber <= 0 || portNumber > 65535 || !cli.isSet(profile)) {
+        std::fputs("tavi-cast: --profile NAME and --port N are required\n", stderr);
+        return 2;
+    }
+    raiseFileLimit();
+
+    media::MediaProfile chosen;
+    QString why;
+    if (!findProfile(cli.value(profile), cli.isSet(audio), &chosen, &why)) {
+        say(QStringLiteral("error profile: ") + why);
+        return 1;
+    }
+
+    media::MediaEngine engine;
+    engine.setSourceGroupName(QStringLiteral("tavi-cast"));
+    QObject::connect(&engine, &media::MediaEngine::runStateChanged,
+                     [](int s) { say(QStringLiteral("state %1 %2").arg(s).arg(runStateName(s))); });
+    QObject::connect(&engine, &media::MediaEngine::sourceStateChanged,
+                     [](int s, int type, int index, const QString&) {
+                         say(QStringLiteral("source %1 %2 %3 %4")
+                                 .arg(type == media::MediaVideo ? QStringLiteral("video")
+                                                                : QStringLiteral("audio"))
+                                 .arg(index)
+                                 .arg(s)
+                                 .arg(sourceStateName(s)));
+                     });
+    QObject::connect(&engine, &media::MediaEngine::archiveStateChanged, [](int type, int s) {
+        say(QStringLiteral("archive %1 %2 %3")
+                .arg(type)
+                .arg(s)
+                .arg(s == 1   ? QStringLiteral("RUNNING")
+                     : s == 3 ? QStringLiteral("STOPPED")
+                              : QStringLiteral("-")));
+    });
+    bool failed = false;
+    QObject::connect(&engine, &media::MediaEngine::errorOccurred,
+                     [&](quint32 code, const QString& text) {
+                         failed = true;
+                         say(QStringLiteral("error %1 %2: %3")
+                                 .arg(media::errorHex(code), media::errorName(code), text));
+                     });
+    QObject::connect(&engine, &media::MediaEngine::clientConnected,
+                     [](int, const QString& a) { say(QStringLiteral("connect ") + a); });
+    QObject::connect(&engine, &media::MediaEngine::clientDisconnected,
+                     [](int, const QString& a) { say(QStringLiteral("disconnect ") + a); });
+    QObject::connect(&engine, &media::MediaEngine::configChanged,
+                     [](int code, const QString& text) {
+                         say(QStringLiteral("config %1 %2").arg(code).arg(text));
+                     });
+    QObject::connect(&engine, &media::MediaEngine::notice,
+                     [](const QString& text) { say(QStringLiteral("notice ") + text); });
+    bool started = false;
+    QObject::connect(&engine, &media::MediaEngine::runStateChanged, [&](int s) {
+        if (s == int(media::RunState::Stopped) && started) QCoreApplication::exit(failed ? 1 : 0);
+    });
+
+    if (cli.isSet(video)) engine.setVideoSource(cli.value(video), cli.isSet(repeat));
+    if (cli.isSet(audio)) engine.setAudioSource(cli.value(audio), cli.isSet(repeat));
+    engine.setProfile(chosen);
+    engine.setBroadcastPort(portNumber);
+    engine.setDescription({cli.value(title), QString(), QString(), QString(), QString()});
+    if (cli.isSet(archive)) {
+        engine.setArchiveFileName(cli.value(archive));
+        engine.setArchiveDurationLimit(qint64(cli.value(maxSeconds).toDouble() * 1000));
+        engine.setArchiveSizeLimit(qint64(cli.value(maxKbytes).toDouble() * 1000));
+        engine.setAutoArchive(true);
+    }
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGPIPE, SIG_IGN);
+    QTimer signalCheck;
+    QObject::connect(&signalCheck, &QTimer::timeout, [&] {
+        if (g_signal) {
+            g_signal = 0;
+            engine.stop();
+        }
+    });
+    signalCheck.start(50);
+    if (cli.isSet(seconds))
+        QTimer::singleShot(int(cli.value(seconds).toDouble() * 1000), &engine,
+                           [&] { engine.stop(); });
+
+    if (!engine.start()) {
+        QCoreApplication::processEvents(); // print the queued events
+        return 1;
+    }
+    started = true;
+    const int rc = app.exec();
+    QCoreApplication::processEvents();
+    return rc;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/media/stream_server.h"
+
+#include <QList>
+#include <cstdint>
+
+// Figures of a running engine (MediaEngine::statistics()). Bitrates in bit/s; frame and sample
+// rates in thousandths per second (15 frames/s = 15000). Plain data: any thread.
+namespace media {
+
+struct StreamStatistics {
+    bool present = false;         // the session encodes this stream
+    bool variableBitrate = false; // the profile is quality based: no expected bitrate
+    int64_t averageBitrate = 0;
+    int64_t currentBitrate = 0; // over the last two seconds
+    int64_t expectedBitrate = 0;
+    int64_t averageRate = 0; // frames (video) or samples (audio) per 1000 s
+    int64_t currentRate = 0;
+    int64_t expectedRate = 0;
+    uint64_t bytes = 0; // encoded bytes
+    uint64_t droppedBytes = 0;
+    uint64_t count = 0;   // encoded frames or samples
+    uint64_t dropped = 0; // frames or samples that could not be encoded in time
+};
+
+struct EngineStatistics {
+    int64_t encodingTimeMs = 0;
+    int clients = 0;
+    QList<ClientInfo> clientList;
+    uint64_t clientsDropped = 0; // viewers dropped because they could not keep up
+    uint64_t bytesSent = 0;      // to all viewers together
+    StreamStatistics video;
+    StreamStatistics audio;
+    int64_t archiveDurationMs = 0;
+    int64_t archiveBytes = 0;
+    int fileProgress = 0; // 0-100, position of a file source
+};
+
+} // namespace media

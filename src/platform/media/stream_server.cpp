@@ -1,0 +1,403 @@
+#include "platform/media/stream_server.h"
+
+#include "platform/media/ffmpeg_util.h"
+
+#include <QDateTime>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+namespace media {
+
+namespace {
+
+constexpr size_t kMaxRequest = 8192;
+constexpr int64_t kRequestTimeoutMs = 10000;
+constexpr size_t kMaxGopBytes = 8 * 1024 * 1024;
+constexpr int kMaxIov = 64;
+
+const char kOkResponse[] = "HTTP/1.0 200 OK\r\n"
+                           "Server: Tavi\r\n"
+                           "Content-Type: video/x-ms-asf\r\n"
+                           "Cache-Control: no-cache\r\n"
+                           "Pragma: no-cache\r\n"
+                           "Connection: close\r\n\r\n";
+const char kRefusedResponse[] = "HTTP/1.0 405 Method Not Allowed\r\n"
+                                "Server: Tavi\r\n"
+                                "Allow: GET\r\n"
+                                "Content-Length: 0\r\n"
+                                "Connection: close\r\n\r\n";
+
+std::shared_ptr<const std::vector<uint8_t>> bytesOf(const char* text, size_t size) {
+    return std::make_shared<const std::vector<uint8_t>>(text, text + size);
+}
+
+QString addressOf(const sockaddr_storage& sa) {
+    char buf[INET6_ADDRSTRLEN] = {};
+    if (sa.ss_family == AF_INET) {
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(sa).sin_addr, buf, sizeof buf);
+    } else {
+        const auto& a6 = reinterpret_cast<const sockaddr_in6&>(sa);
+        inet_ntop(AF_INET6, &a6.sin6_addr, buf, sizeof buf);
+    }
+    QString s = QString::fromLatin1(buf);
+    if (s.startsWith(QStringLiteral("::ffff:")) && s.contains(QLatin1Char('.'))) s = s.mid(7);
+    return s;
+}
+
+} // namespace
+
+StreamServer::~StreamServer() {
+    close();
+}
+
+bool StreamServer::listen(int port, QString* error) {
+    close();
+    auto fail = [&](const QString& text) {
+        if (error) *error = text;
+        if (m_listenFd >= 0) ::close(m_listenFd);
+        if (m_epollFd >= 0) ::close(m_epollFd);
+        if (m_wakeFd >= 0) ::close(m_wakeFd);
+        m_listenFd = m_epollFd = m_wakeFd = -1;
+        return false;
+    };
+    if (port <= 0 || port > 65535) return fail(QStringLiteral("invalid port %1").arg(port));
+    int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int one = 1, zero = 0;
+    if (fd >= 0) {
+        setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in6 a{};
+        a.sin6_family = AF_INET6;
+        a.sin6_addr = in6addr_any;
+        a.sin6_port = htons(uint16_t(port));
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0) {
+            const int e = errno;
+            ::close(fd);
+            fd = -1;
+            if (e == EADDRINUSE || e == EACCES)
+                return fail(QStringLiteral("port %1: %2")
+                                .arg(port)
+                                .arg(QString::fromLocal8Bit(strerror(e))));
+        }
+    }
+    if (fd < 0) { // no IPv6 on this machine
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) return fail(QString::fromLocal8Bit(strerror(errno)));
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        a.sin_port = htons(uint16_t(port));
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0) {
+            const QString e = QString::fromLocal8Bit(strerror(errno));
+            ::close(fd);
+            return fail(QStringLiteral("port %1: %2").arg(port).arg(e));
+        }
+    }
+    m_listenFd = fd;
+    if (::listen(fd, 512) < 0) return fail(QString::fromLocal8Bit(strerror(errno)));
+    m_epollFd = epoll_create1(EPOLL_CLOEXEC);
+    m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_epollFd < 0 || m_wakeFd < 0) return fail(QString::fromLocal8Bit(strerror(errno)));
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.ptr = &m_listenFd;
+    epoll_ctl(m_epollFd, EPOLL_CTL_ADD, m_listenFd, &ev);
+    ev.data.ptr = &m_wakeFd;
+    epoll_ctl(m_epollFd, EPOLL_CTL_ADD, m_wakeFd, &ev);
+    m_port = port;
+    m_stop = false;
+    m_header.reset();
+    m_gop.clear();
+    m_gopBytes = 0;
+    m_gopValid = false;
+    m_thread = std::thread([this] { run(); });
+    return true;
+}
+
+void StreamServer::setHeader(const QByteArray& header) {
+    std::lock_guard lock(m_inboxMutex);
+    m_inbox.push_back({bytesOf(header.constData(), size_t(header.size())), true, false});
+    if (m_wakeFd >= 0) eventfd_write(m_wakeFd, 1);
+}
+
+void StreamServer::publish(AsfPacketPtr packet) {
+    if (!packet) return;
+    Bytes bytes(packet, &packet->bytes); // shares the packet's lifetime
+    std::lock_guard lock(m_inboxMutex);
+    m_inbox.push_back({std::move(bytes), false, packet->startsKeyFrame});
+    if (m_wakeFd >= 0) eventfd_write(m_wakeFd, 1);
+}
+
+void StreamServer::close() {
+    if (m_thread.joinable()) {
+        m_stop = true;
+        eventfd_write(m_wakeFd, 1);
+        m_thread.join();
+    }
+    for (auto& c : m_clients)
+        if (c->fd >= 0) remove(c.get(), true);
+    m_clients.clear();
+    updateSnapshot();
+    for (int* fd : {&m_listenFd, &m_epollFd, &m_wakeFd})
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
+    std::lock_guard lock(m_inboxMutex);
+    m_inbox.clear();
+}
+
+QList<ClientInfo> StreamServer::clients() const {
+    std::lock_guard lock(m_snapshotMutex);
+    return m_snapshot;
+}
+
+int StreamServer::clientCount() const {
+    std::lock_guard lock(m_snapshotMutex);
+    return int(m_snapshot.size());
+}
+
+void StreamServer::run() {
+    std::vector<epoll_event> events(256);
+    while (!m_stop) {
+        const int n = epoll_wait(m_epollFd, events.data(), int(events.size()), 200);
+        if (n < 0 && errno != EINTR) break;
+        bool changed = false;
+        for (int i = 0; i < n; ++i) {
+            void* tag = events[size_t(i)].data.ptr;
+            const uint32_t ev = events[size_t(i)].events;
+            if (tag == &m_listenFd) {
+                accept();
+            } else if (tag == &m_wakeFd) {
+                eventfd_t v;
+                eventfd_read(m_wakeFd, &v);
+                drainInbox();
+            } else {
+                auto* c = static_cast<Client*>(tag);
+                if (c->fd < 0) continue;
+                if (ev & (EPOLLHUP | EPOLLERR)) {
+                    remove(c, true);
+                    continue;
+                }
+                if (ev & EPOLLIN) onReadable(c);
+                if (c->fd >= 0 && (ev & EPOLLOUT)) flush(c);
+            }
+        }
+        const int64_t now = monotonicMs();
+        for (auto& c : m_clients)
+            if (c->fd >= 0 && !c->streaming && !c->closeWhenSent && now > c->deadlineMs)
+                remove(c.get(), false);
+        const size_t before = m_clients.size();
+        std::erase_if(m_clients, [](const auto& c) { return c->fd < 0; });
+        changed = changed || before != m_clients.size();
+        if (changed) updateSnapshot();
+    }
+}
+
+void StreamServer::accept() {
+    for (;;) {
+        sockaddr_storage sa{};
+        socklen_t len = sizeof sa;
+        const int fd = accept4(m_listenFd, reinterpret_cast<sockaddr*>(&sa), &len,
+                               SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) return; // EAGAIN, or out of descriptors: try again on the next event
+        auto c = std::make_unique<Client>();
+        c->fd = fd;
+        c->address = addressOf(sa);
+        c->deadlineMs = monotonicMs() + kRequestTimeoutMs;
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.ptr = c.get();
+        if (epoll_ctl(m_epollFd, EPOLL_CTL_ADD, fd, &ev) < 0) {
+            ::close(fd);
+            continue;
+        }
+        m_clients.push_back(std::move(c));
+    }
+}
+
+void StreamServer::drainInbox() {
+    std::vector<Item> items;
+    {
+        std::lock_guard lock(m_inboxMutex);
+        items.swap(m_inbox);
+    }
+    for (Item& item : items) {
+        if (item.header) {
+            m_header = item.data;
+            m_gop.clear();
+            m_gopBytes = 0;
+            m_gopValid = false;
+            continue;
+        }
+        if (item.key) {
+            m_gop.clear();
+            m_gopBytes = 0;
+            m_gopValid = true;
+        }
+        if (m_gopValid) {
+            m_gop.push_back(item.data);
+            m_gopBytes += item.data->size();
+            if (m_gopBytes > kMaxGopBytes) { // too long to replay: joiners wait for a key frame
+                m_gop.clear();
+                m_gopBytes = 0;
+                m_gopValid = false;
+            }
+        }
+        for (auto& c : m_clients) {
+            if (c->fd < 0 || !c->streaming) continue;
+            if (c->waitingForKey) {
+                if (!item.key) continue;
+                c->waitingForKey = false;
+            }
+            enqueue(c.get(), item.data);
+        }
+    }
+    for (auto& c : m_clients) {
+        if (c->fd < 0 || !c->streaming || c->queue.empty()) continue;
+        if (c->queued > m_backlogLimit) {
+            ++m_dropped;
+            remove(c.get(), true);
+            continue;
+        }
+        if (!c->wantWrite) flush(c.get());
+    }
+}
+
+void StreamServer::onReadable(Client* c) {
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::recv(c->fd, buf, sizeof buf, 0);
+        if (n == 0) {
+            remove(c, true);
+            return;
+        }
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+            if (errno == EINTR) continue;
+            remove(c, true);
+            return;
+        }
+        if (c->streaming || c->closeWhenSent) continue; // viewers have nothing more to say
+        c->request.append(buf, size_t(n));
+        if (c->request.size() > kMaxRequest) {
+            remove(c, false);
+            return;
+        }
+    }
+    if (c->streaming || c->closeWhenSent) return;
+    if (c->request.find("\r\n\r\n") == std::string::npos &&
+        c->request.find("\n\n") == std::string::npos)
+        return;
+    if (c->request.rfind("GET ", 0) == 0) {
+        startStreaming(c);
+    } else {
+        c->closeWhenSent = true;
+        enqueue(c, bytesOf(kRefusedResponse, sizeof kRefusedResponse - 1));
+        flush(c);
+    }
+}
+
+void StreamServer::startStreaming(Client* c) {
+    c->streaming = true;
+    c->connectedAtMs = QDateTime::currentMSecsSinceEpoch();
+    enqueue(c, bytesOf(kOkResponse, sizeof kOkResponse - 1));
+    if (m_header) enqueue(c, m_header);
+    if (m_gopValid) {
+        for (const auto& b : m_gop)
+            enqueue(c, b);
+    } else {
+        c->waitingForKey = true;
+    }
+    updateSnapshot();
+    if (m_handlers.connected) m_handlers.connected(c->address);
+    flush(c);
+}
+
+void StreamServer::enqueue(Client* c, const Bytes& b) {
+    c->queue.push_back({b, 0});
+    c->queued += b->size();
+}
+
+bool StreamServer::flush(Client* c) {
+    while (!c->queue.empty()) {
+        iovec iov[kMaxIov];
+        int count = 0;
+        for (auto it = c->queue.begin(); it != c->queue.end() && count < kMaxIov; ++it, ++count) {
+            iov[count].iov_base = const_cast<uint8_t*>(it->data->data()) + it->offset;
+            iov[count].iov_len = it->data->size() - it->offset;
+        }
+        msghdr msg{};
+        msg.msg_iov = iov;
+        msg.msg_iovlen = size_t(count);
+        const ssize_t sent = ::sendmsg(c->fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                setWantWrite(c, true);
+                return true;
+            }
+            remove(c, c->streaming);
+            return false;
+        }
+        m_bytesSent += uint64_t(sent);
+        size_t left = size_t(sent);
+        c->queued -= left;
+        while (left > 0 && !c->queue.empty()) {
+            Chunk& front = c->queue.front();
+            const size_t rest = front.data->size() - front.offset;
+            if (left >= rest) {
+                left -= rest;
+                c->queue.pop_front();
+            } else {
+                front.offset += left;
+                left = 0;
+            }
+        }
+    }
+    setWantWrite(c, false);
+    if (c->closeWhenSent) {
+        remove(c, false);
+        return false;
+    }
+    return true;
+}
+
+void StreamServer::setWantWrite(Client* c, bool on) {
+    if (c->wantWrite == on || c->fd < 0) return;
+    c->wantWrite = on;
+    epoll_event ev{};
+    ev.events = EPOLLIN | (on ? uint32_t(EPOLLOUT) : 0u);
+    ev.data.ptr = c;
+    epoll_ctl(m_epollFd, EPOLL_CTL_MOD, c->fd, &ev);
+}
+
+void StreamServer::remove(Client* c, bool announce) {
+    if (c->fd < 0) return;
+    epoll_ctl(m_epollFd, EPOLL_CTL_DEL, c->fd, nullptr);
+    ::close(c->fd);
+    c->fd = -1;
+    c->queue.clear();
+    c->queued = 0;
+    if (announce && c->streaming && m_handlers.disconnected) m_handlers.disconnected(c->address);
+    c->streaming = false;
+}
+
+void StreamServer::updateSnapshot() {
+    QList<ClientInfo> list;
+    for (const auto& c : m_clients)
+        if (c->fd >= 0 && c->streaming) list.append({c->address, c->connectedAtMs});
+    std::lock_guard lock(m_snapshotMutex);
+    m_snapshot = std::move(list);
+}
+
+} // namespace media
