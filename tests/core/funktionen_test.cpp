@@ -59,7 +59,8 @@ TEST(PathHelpers, TextFilesRoundTripAsUtf8WithCrLf) {
 TEST(PathHelpers, FreeSpaceIsPositiveAlsoForAFolderNotYetCreated) {
     TempEnv env;
     EXPECT_GT(free_space_kb(env.root()), 0);
-    EXPECT_EQ(free_space_kb(env.root() + "/not/yet"), free_space_kb(env.root()));
+    // Same file system; other processes may write in between, so allow 100 MiB of drift.
+    EXPECT_NEAR(free_space_kb(env.root() + "/not/yet"), free_space_kb(env.root()), 102400);
     EXPECT_EQ(free_space_kb(""), 0);
 }
 
