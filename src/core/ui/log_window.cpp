@@ -21,6 +21,8 @@ LogWindow::LogWindow(Log_Class& log, QWidget* parent) : QWidget(parent), log_(lo
     list_->setHeaderLabels(
         {QStringLiteral("Date"), QStringLiteral("Modul"), QStringLiteral("What")});
     list_->setRootIsDecorated(false);
+    list_->header()->resizeSection(0, twips(2100));
+    list_->header()->resizeSection(1, twips(1500));
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setToolTip(QStringLiteral("Log-Einträge. (Fenster kann vergrössert werden.)"));
 

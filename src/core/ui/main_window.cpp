@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -200,6 +201,11 @@ void Tavi_MDI::addChildWindow(QWidget* window) {
         mdi_->addSubWindow(window, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                        Qt::WindowMinMaxButtonsHint);
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The frame keeps the size the window gave itself at load.
+    const QSize inner = window->size();
+    const int frame = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+    const int title = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+    sub->resize(inner.width() + 2 * frame, inner.height() + title + frame);
     sub->hide();
 }
 
