@@ -1,5 +1,7 @@
 #include "core/funktionen.h"
 
+#include "core/hex_digit.h"
+
 #include "admin/languages.h"
 
 #include <QCoreApplication>
@@ -90,17 +92,6 @@ QString profile_number(const QString& text) {
     return QString::number(rounded, 'f', 1);
 }
 
-namespace {
-
-int hex_value(QChar c) {
-    if (c >= u'0' && c <= u'9') return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f') return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c.unicode() - u'A' + 10;
-    return -1;
-}
-
-} // namespace
-
 QString url_decode(const QString& text) {
     QByteArray bytes; // the decoded text as UTF-8
     QString latin;    // the same with one character per escaped byte
@@ -110,9 +101,9 @@ QString url_decode(const QString& text) {
         if (c == u'+') {
             bytes += ' ';
             latin += u' ';
-        } else if (c == u'%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-                   hex_value(text[i + 2]) >= 0) {
-            const int code = hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]);
+        } else if (c == u'%' && i + 2 < text.size() && hex_digit_value(text[i + 1]) >= 0 &&
+                   hex_digit_value(text[i + 2]) >= 0) {
+            const int code = hex_digit_value(text[i + 1]) * 16 + hex_digit_value(text[i + 2]);
             bytes += static_cast<char>(code);
             latin += QChar(code);
             i += 2;

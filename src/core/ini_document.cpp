@@ -1,13 +1,8 @@
 #include "core/ini_document.h"
 
-namespace {
+#include "core/hex_digit.h"
 
-int hexDigit(QChar c) {
-    if (c >= u'0' && c <= u'9') return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f') return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c.unicode() - u'A' + 10;
-    return -1;
-}
+namespace {
 
 // Index of the first "=" that is not escaped, -1 when there is none.
 qsizetype unescapedEquals(const QString& line, bool escaped) {
@@ -56,9 +51,9 @@ QString IniDocument::unescape(const QString& text) {
             out += u'\n';
         } else if (n == u'r') {
             out += u'\r';
-        } else if (n == u'x' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 &&
-                   hexDigit(text[i + 2]) >= 0) {
-            out += QChar(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
+        } else if (n == u'x' && i + 2 < text.size() && hex_digit_value(text[i + 1]) >= 0 &&
+                   hex_digit_value(text[i + 2]) >= 0) {
+            out += QChar(hex_digit_value(text[i + 1]) * 16 + hex_digit_value(text[i + 2]));
             i += 2;
         } else {
             out += n; // "\\" and any other escaped character stand for themselves

@@ -1,5 +1,7 @@
 #include "core/setting_values.h"
 
+#include "core/hex_digit.h"
+
 #include <cmath>
 #include <limits>
 
@@ -14,9 +16,8 @@ double radixValue(const QString& t, qsizetype i, int base) {
     double v = 0;
     for (; i < t.size(); ++i) {
         if (isBlank(t[i])) continue;
-        bool ok = false;
-        const int d = QString(t[i]).toInt(&ok, 16);
-        if (!ok || d >= base) break;
+        const int d = hex_digit_value(t[i]);
+        if (d < 0 || d >= base) break;
         v = v * base + d;
     }
     return v;
