@@ -78,10 +78,11 @@ bool EncodingPipeline::open(const SessionConfig& config, uint32_t* code, QString
             const int q = std::clamp(31 - (a.videoQuality * 29) / 100, 2, 31);
             c->global_quality = FF_QP2LAMBDA * q;
         } else {
-            const int64_t buffer = std::max<int64_t>(
-                c->bit_rate / 2, c->bit_rate * std::max(500, a.videoBufferWindow) / 1000);
+            // Constant bitrate: the rate may not pass the target over the buffer window.
+            const int64_t buffer =
+                c->bit_rate * std::clamp(a.videoBufferWindow, 1000, 10000) / 1000;
             c->rc_buffer_size = int(std::min<int64_t>(buffer, INT32_MAX));
-            c->rc_max_rate = c->bit_rate * 3 / 2;
+            c->rc_max_rate = c->bit_rate;
             c->rc_initial_buffer_occupancy = c->rc_buffer_size * 3 / 4;
             c->qmin = 2;
             c->qmax = 31;

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 namespace media {
@@ -141,7 +142,10 @@ int InterlaceDetector::result() const {
     if (total <= 0) return optimization::Standard;
     const bool thirty = std::fabs(m_fps - 30.0) < 0.2 || std::fabs(m_fps - 29.97) < 0.2;
     if (thirty && m_repeated * 10 > total) return optimization::InverseTelecine;
-    if (interlaced * 2 > total) return optimization::Deinterlace;
+    // Interlaced material keeps one field order; sharp moving edges of progressive pictures
+    // give both orders in turn.
+    const long dominant = std::max(m_tff, m_bff), other = std::min(m_tff, m_bff);
+    if (interlaced * 5 >= total * 4 && dominant > 4 * other) return optimization::Deinterlace;
     return optimization::Standard;
 }
 

@@ -1,0 +1,106 @@
+// The command-line front end: events on standard output, clean stops, exit codes.
+
+#include "support/media_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace media_test;
+
+namespace {
+QString cast() {
+    return buildDir() + QStringLiteral("/tavi-cast");
+}
+const QString kProfile = QStringLiteral("Tavi-wmv7 Liveübertragung - (ISDN 64 Kbit)");
+} // namespace
+
+TEST(TaviCast, PrintsEventsAndStopsOnSigterm) {
+    ensureApp();
+    const int port = freePort();
+    QProcess p;
+    p.start(cast(), {QStringLiteral("--video"), QStringLiteral("Device://Default_Video_Device"),
+                     QStringLiteral("--profile"), kProfile, QStringLiteral("--port"),
+                     QString::number(port), QStringLiteral("--title"), QStringLiteral("Probe")});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    QByteArray out;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            out += p.readAllStandardOutput();
+            return out.contains("state 2 RUNNING");
+        },
+        10000))
+        << out.toStdString();
+    const Decoded d = decode(QStringLiteral("http://127.0.0.1:%1/").arg(port), 1);
+    EXPECT_GE(d.videoFrames, 5);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            out += p.readAllStandardOutput();
+            return out.contains("disconnect 127.0.0.1");
+        },
+        5000))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains("connect 127.0.0.1"));
+    EXPECT_TRUE(out.contains("source video 0 1 SOURCE_START"));
+    ::kill(pid_t(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(5000));
+    out += p.readAllStandardOutput();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(out.contains("state 5 STOPPED")) << out.toStdString();
+}
+
+TEST(TaviCast, ExitsNonZeroWhenItCannotStart) {
+    ensureApp();
+    struct Case {
+        const char* what;
+        QStringList args;
+        QByteArray expect;
+    };
+    const std::vector<Case> cases = {
+        {"missing file",
+         {QStringLiteral("--video"), QStringLiteral("/nonexistent.wmv"),
+          QStringLiteral("--profile"), kProfile, QStringLiteral("--port"),
+          QString::number(freePort())},
+         "error C00DF002 SOURCE_NOT_FOUND"},
+        {"unknown profile",
+         {QStringLiteral("--video"), samplePath(), QStringLiteral("--profile"),
+          QStringLiteral("Tavi-wmv9 Nothing"), QStringLiteral("--port"),
+          QString::number(freePort())},
+         "error profile"},
+        {"no port",
+         {QStringLiteral("--video"), samplePath(), QStringLiteral("--profile"), kProfile},
+         ""},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = run(cast(), c.args, 10000);
+        EXPECT_NE(r.exitCode, 0) << c.what;
+        EXPECT_FALSE(r.timedOut) << c.what;
+        EXPECT_TRUE(r.out.contains(c.expect)) << c.what << ": " << r.out.toStdString();
+    }
+}
+
+TEST(TaviCast, SecondsAndArchiveLimitsFromTheCommandLine) {
+    ensureApp();
+    const QString file = QStringLiteral("%1/tavi_cast_test_%2.wmv")
+                             .arg(QDir::tempPath())
+                             .arg(QCoreApplication::applicationPid());
+    const RunResult r =
+        run(cast(),
+            {QStringLiteral("--video"), samplePath(), QStringLiteral("--audio"), samplePath(),
+             QStringLiteral("--repeat"), QStringLiteral("--profile"), kProfile,
+             QStringLiteral("--port"), QString::number(freePort()), QStringLiteral("--archive"),
+             file, QStringLiteral("--max-kbytes"), QStringLiteral("15"),
+             QStringLiteral("--seconds"), QStringLiteral("4")},
+            15000);
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("archive 1 1 RUNNING"));
+    EXPECT_TRUE(r.out.contains("archive 1 3 STOPPED"));
+    EXPECT_LE(QFileInfo(file).size(), 15000);
+    EXPECT_GT(QFileInfo(file).size(), 5000);
+    QFile::remove(file);
+}
