@@ -82,7 +82,7 @@ void Log_Class::clear_entries() {
 void Log_Class::set_Filename(const QString& v) {
     filename_ = v;
     store("mvar_Filename", v);
-    emit mitloggenChanged(mitloggen_); // the window shows the file name
+    emit fileStateChanged();
 }
 
 void Log_Class::set_Delimiter(int v) {
@@ -103,7 +103,7 @@ void Log_Class::set_BegrenzungBytes(qint32 v) {
 void Log_Class::set_mitloggen(bool v) {
     mitloggen_ = v;
     store("mvar_mitloggen", flag_text(v));
-    emit mitloggenChanged(v);
+    emit fileStateChanged();
 }
 
 void Log_Class::set_Show_Errors(bool v) {

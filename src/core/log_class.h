@@ -60,7 +60,8 @@ signals:
     void entryAdded(const LogEntry& entry);
     void firstEntryRemoved();
     void entriesCleared();
-    void mitloggenChanged(bool on);
+    // mitloggen or the file name changed: what the window's status bar shows.
+    void fileStateChanged();
     void showRequested();
     void hideRequested();
 

@@ -56,7 +56,7 @@ LogWindow::LogWindow(Log_Class& log, QWidget* parent) : QWidget(parent), log_(lo
     connect(&log_, &Log_Class::firstEntryRemoved, this,
             [this] { delete list_->takeTopLevelItem(0); });
     connect(&log_, &Log_Class::entriesCleared, list_, &QTreeWidget::clear);
-    connect(&log_, &Log_Class::mitloggenChanged, this, &LogWindow::refreshStatus);
+    connect(&log_, &Log_Class::fileStateChanged, this, &LogWindow::refreshStatus);
     connect(&log_, &Log_Class::showRequested, this, [this] { show_child_window(this); });
     connect(&log_, &Log_Class::hideRequested, this, [this] { hide_child_window(this); });
     connect(clear_, &QPushButton::clicked, &log_, &Log_Class::clear_entries);
