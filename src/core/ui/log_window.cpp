@@ -21,8 +21,10 @@ LogWindow::LogWindow(Log_Class& log, QWidget* parent) : QWidget(parent), log_(lo
     list_->setHeaderLabels(
         {QStringLiteral("Date"), QStringLiteral("Modul"), QStringLiteral("What")});
     list_->setRootIsDecorated(false);
-    list_->header()->resizeSection(0, twips(2100));
-    list_->header()->resizeSection(1, twips(1500));
+    // The first two columns take 5200 twips; the third gets the rest (see resizeEvent).
+    list_->header()->setStretchLastSection(false);
+    list_->header()->resizeSection(0, twips(2700));
+    list_->header()->resizeSection(1, twips(2500));
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setToolTip(QStringLiteral("Log-Einträge. (Fenster kann vergrössert werden.)"));
 
