@@ -200,6 +200,9 @@ int main(int argc, char** argv) {
     if (cli.isSet(video)) engine.setVideoSource(cli.value(video), cli.isSet(repeat));
     if (cli.isSet(audio)) engine.setAudioSource(cli.value(audio), cli.isSet(repeat));
     engine.setProfile(chosen);
+    // As the encoder object does: ask the camera (or the test picture) for the profile's size.
+    if (chosen.audience().videoWidth > 0)
+        engine.setCaptureSize(chosen.audience().videoWidth, chosen.audience().videoHeight);
     engine.setBroadcastPort(portNumber);
     engine.setDescription({cli.value(title), QString(), QString(), QString(), QString()});
     if (cli.isSet(archive)) {
@@ -219,7 +222,7 @@ int main(int argc, char** argv) {
             engine.stop();
         }
     });
-    signalCheck.start(50);
+    signalCheck.start(200);
     if (cli.isSet(seconds))
         QTimer::singleShot(int(cli.value(seconds).toDouble() * 1000), &engine,
                            [&] { engine.stop(); });

@@ -260,7 +260,11 @@ void EncodingPipeline::run() {
         bool stop = false, flushNow = false;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait_for(lock, std::chrono::milliseconds(40), [&] {
+            // Wake for frames, a stop, a flush, or when the open packet is due to be sent.
+            const int64_t open = m_packetizer->openSinceMs();
+            const int64_t wait =
+                open >= 0 ? std::clamp<int64_t>(open + m_flushDelayMs - streamNow(), 1, 200) : 200;
+            m_wake.wait_for(lock, std::chrono::milliseconds(wait), [&] {
                 return m_stop || m_flushRequested || !m_videoQueue.empty() || !m_audioQueue.empty();
             });
             video.swap(m_videoQueue);

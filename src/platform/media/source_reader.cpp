@@ -177,9 +177,9 @@ SourceReader::Result SourceReader::next(FramePtr& frame, int64_t& stampMs,
         m_paceBase = now - media;
         due = now;
     }
-    while (!stop && monotonicMs() < due)
-        std::this_thread::sleep_for(
-            std::chrono::milliseconds(std::min<int64_t>(20, due - monotonicMs())));
+    // One sleep per frame (at most 100 ms at a time, so that a stop is seen soon).
+    for (int64_t left = due - monotonicMs(); !stop && left > 0; left = due - monotonicMs())
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(100, left)));
     stampMs = due - m_clockBase;
     return Result::Frame;
 }

@@ -85,6 +85,11 @@ bool VideoSource::open(const VideoSourceConfig& config, int64_t clockBaseMs, uin
     uint32_t c = 0;
     QString t;
     bool ok = m_reader.open(spec, AVMEDIA_TYPE_VIDEO, clockBaseMs, &c, &t);
+    if (!ok && spec.live && spec.options.contains(QStringLiteral("video_size"))) {
+        // The camera does not offer the asked size: take its own and scale.
+        spec.options.remove(QStringLiteral("video_size"));
+        ok = m_reader.open(spec, AVMEDIA_TYPE_VIDEO, clockBaseMs, &c, &t);
+    }
     if (!ok && m_testPicture) { // no font for the clock: the plain test picture
         spec.url = spec.url.left(spec.url.indexOf(QStringLiteral(",drawtext")));
         ok = m_reader.open(spec, AVMEDIA_TYPE_VIDEO, clockBaseMs, &c, &t);

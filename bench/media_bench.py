@@ -1,0 +1,180 @@
+"""Media engine benchmarks: CPU against the ffmpeg command line, viewers, late joins, bitrates."""
+import os, resource, socket, subprocess, sys, time, glob, xml.etree.ElementTree as ET
+
+BUILD = os.path.abspath(sys.argv[1])
+PARTS = sys.argv[2:] or ["cpu", "viewers", "join", "bitrate"]
+CAST = os.path.join(BUILD, "tavi-cast")
+VIEWERS = os.path.join(BUILD, "bench", "tavi_bench_viewers")
+SAMPLE = os.path.join(BUILD, "Templates", "Sample.wmv")
+TMP = "/tmp/tavi_media_bench"
+os.makedirs(TMP, exist_ok=True)
+lines = []
+
+
+def out(text=""):
+    print(text, flush=True)
+    lines.append(text)
+
+
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    p = s.getsockname()[1]
+    s.close()
+    return p
+
+
+def children_cpu():
+    r = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return r.ru_utime + r.ru_stime
+
+
+def proc_cpu(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        parts = f.read().rsplit(")", 1)[1].split()
+    return (int(parts[11]) + int(parts[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def cast(args):
+    # Events go to a file: an unread pipe would fill up and hold the engine's event loop.
+    log = open(f"{TMP}/cast_{len(args)}_{time.monotonic_ns()}.log", "w+")
+    p = subprocess.Popen([CAST] + args, stdout=log, stderr=subprocess.DEVNULL, text=True)
+    p.log = log
+    return p
+
+
+def wait_running(p):
+    for _ in range(100):
+        p.log.seek(0)
+        text = p.log.read()
+        if "state 2 RUNNING" in text:
+            return True
+        if "error" in text or "state 5" in text:
+            raise RuntimeError(text)
+        time.sleep(0.1)
+    return False
+
+
+def run_cpu(args):
+    before = children_cpu()
+    p = subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return children_cpu() - before, p.returncode
+
+
+def part_cpu():
+    out("## Engine against the ffmpeg command line (file -> decode -> scale -> encode -> mux, 30 s)")
+    out("profile Tavi-wmv8 DSL 256 Kbit: 320 x 240, 15 frames/s, wmv2 224 kbit/s + wmav2 32 kbit/s mono 32 kHz")
+    profile = "Tavi-wmv8 Liveübertragung - (DSL 256 Kbit)"
+    engine, rc1 = run_cpu([CAST, "--video", SAMPLE, "--audio", SAMPLE, "--repeat", "--profile", profile,
+                           "--port", str(free_port()), "--archive", f"{TMP}/cpu.wmv", "--seconds", "30"])
+    ff, rc2 = run_cpu(["ffmpeg", "-v", "error", "-re", "-stream_loop", "-1", "-i", SAMPLE, "-t", "30",
+                       "-vf", "scale=320:240,fps=15", "-c:v", "wmv2", "-b:v", "224k", "-maxrate", "224k",
+                       "-bufsize", "672k", "-g", "120", "-c:a", "wmav2", "-b:a", "32k", "-ar", "32000", "-ac", "1",
+                       "-f", "asf", "-y", f"{TMP}/cpu_ffmpeg.wmv"])
+    out(f"| | CPU seconds |\n|---|---|\n| tavi-cast (stream + archive) | {engine:.2f} |\n"
+        f"| ffmpeg CLI (file) | {ff:.2f} |\n| ratio | {engine / ff:.2f} (goal <= 0.9) |")
+    out()
+
+
+def part_viewers():
+    out("## CPU of the engine with concurrent viewers on loopback (15 s each)")
+    out("profile Tavi-wmv7 ISDN 64 Kbit video only (160 x 120, 10 frames/s), test picture")
+    profile = "Tavi-wmv7 Liveübertragung - (ISDN 64 Kbit)"
+    out("| viewers | mode | engine CPU s | connected | ended early | frames min/avg | first frame ms avg/max |")
+    out("|---|---|---|---|---|---|---|")
+    base = None
+    for n, mode in [(1, "decode"), (50, "decode"), (500, "decode"), (2000, "read")]:
+        port = free_port()
+        p = cast(["--video", "Device://Default_Video_Device", "--profile", profile, "--port", str(port)])
+        wait_running(p)
+        time.sleep(1)
+        c0 = proc_cpu(p.pid)
+        r = subprocess.run([VIEWERS, f"http://127.0.0.1:{port}/", str(n), "15", mode], capture_output=True,
+                           text=True).stdout.strip()
+        c1 = proc_cpu(p.pid)
+        p.terminate()
+        p.wait()
+        f = dict(kv.split("=") for kv in r.split())
+        cpu = c1 - c0
+        if n == 1:
+            base = cpu
+        out(f"| {n} | {mode} | {cpu:.2f} | {f['connected']} | {f['ended_early']} | {f['frames_min']}/{f['frames_avg']} "
+            f"| {f['first_frame_ms_avg']}/{f['first_frame_ms_max']} |")
+    out("(goal: 500 viewers cost at most twice the CPU of one; 2000 viewers none ended early)")
+    out()
+
+
+def part_join():
+    out("## Late viewer: connect to first decoded frame (key frame distance 8 s)")
+    profile = "Tavi-wmv7 Liveübertragung - (ISDN 64 Kbit)"
+    port = free_port()
+    p = cast(["--video", SAMPLE, "--audio", SAMPLE, "--repeat", "--profile", profile, "--port", str(port)])
+    wait_running(p)
+    results = []
+    for delay in [1.3, 2.9, 4.1, 3.7, 2.2]:
+        time.sleep(delay)
+        r = subprocess.run([VIEWERS, f"http://127.0.0.1:{port}/", "1", "1.5", "decode"], capture_output=True,
+                           text=True).stdout.strip()
+        f = dict(kv.split("=") for kv in r.split())
+        results.append(float(f["first_frame_ms_max"]))
+    p.terminate()
+    p.wait()
+    out("first frame after (ms): " + ", ".join(f"{x:.0f}" for x in results) +
+        f"; worst {max(results):.0f} ms (goal <= 8500 ms)")
+    out()
+
+
+def packet_rates(path):
+    r = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "packet=stream_index,pts_time,size", "-of",
+                        "csv=p=0", path], capture_output=True, text=True).stdout
+    sizes, times = {}, []
+    for line in r.splitlines():
+        parts = line.split(",")
+        if len(parts) < 3 or parts[1] in ("", "N/A"):
+            continue
+        sizes[parts[0]] = sizes.get(parts[0], 0) + int(parts[2])
+        times.append(float(parts[1]))
+    span = max(times) - min(times) if times else 1
+    return {k: v * 8 / span for k, v in sizes.items()}, span
+
+
+def part_bitrate():
+    out("## Bitrate of each shipped profile (test picture at the profile's size, 16 s, from the archive)")
+    out("| profile | folder | claimed video kbit/s | measured video | claimed audio | measured audio | video within 20 % |")
+    out("|---|---|---|---|---|---|---|")
+    jobs = []
+    for folder, audio in [("Profile", True), ("Profile/VideoOnly", False)]:
+        for prx in sorted(glob.glob(os.path.join(BUILD, folder, "*.prx"))):
+            root = ET.parse(prx).getroot()
+            v = root.find("audience/video")
+            a = root.find("audience/audio")
+            jobs.append((root.get("name"), folder, audio, int(v.get("bitrate")), int(a.get("bitrate")) if a is not None else 0))
+    failures = 0
+    for i in range(0, len(jobs), 3):
+        batch = jobs[i:i + 3]
+        procs = []
+        for k, (name, folder, audio, vb, ab) in enumerate(batch):
+            path = f"{TMP}/rate_{i + k}.wmv"
+            args = ["--video", "Device://Default_Video_Device", "--profile", name, "--port", str(free_port()),
+                    "--archive", path, "--seconds", "16"]
+            if audio:
+                args[2:2] = ["--audio", "Device://Default_Audio_Device"]
+            procs.append((subprocess.Popen([CAST] + args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL), path))
+        for (name, folder, audio, vb, ab), (proc, path) in zip(batch, procs):
+            proc.wait()
+            rates, _ = packet_rates(path)
+            mv = rates.get("0", 0)
+            ma = rates.get("1", 0)
+            ok = abs(mv - vb) <= 0.2 * vb
+            failures += not ok
+            out(f"| {name} | {folder} | {vb / 1000:.0f} | {mv / 1000:.1f} | {ab / 1000:.0f} | "
+                f"{ma / 1000:.1f} | {'yes' if ok else 'NO'} |")
+    out(f"{len(jobs) - failures} of {len(jobs)} profiles within 20 % of their video bitrate")
+    out()
+
+
+for part in PARTS:
+    {"cpu": part_cpu, "viewers": part_viewers, "join": part_join, "bitrate": part_bitrate}[part]()
+os.makedirs(os.path.join(BUILD, "bench"), exist_ok=True)
+with open(os.path.join(BUILD, "bench", "results.txt"), "w") as f:
+    f.write("\n".join(lines) + "\n")

@@ -1,0 +1,9 @@
+#!/bin/sh
+# Media engine benchmarks (not part of CTest). Usage: bench/run_media_bench.sh [BUILD_DIR] [PART...]
+# PART: cpu viewers join bitrate (default: all). Needs a built tree (tavi-cast, tavi_bench_viewers).
+# Takes about 8 minutes on two cores; results go to stdout and BUILD_DIR/bench/results.txt.
+set -e
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../build-media}
+[ $# -gt 0 ] && shift
+exec python3 "$here/media_bench.py" "$build" "$@"
