@@ -1,6 +1,7 @@
 #include "core/ui/start_modul.h"
 
 #include "core/authorization.h"
+#include "core/beeper.h"
 #include "core/dialogs.h"
 #include "core/logs.h"
 #include "core/settings_store.h"
@@ -17,15 +18,13 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
 namespace {
 
 const QString kSource = QStringLiteral("Tavi");
-
-// The beeper flag of the statistics window ("Beeper" of "Options").
-int g_beeper = 0;
 
 // A stored integer read strictly: a text that is no whole number is a failure.
 std::optional<int> strict_int(const QString& text) {
@@ -158,7 +157,7 @@ int start_tavi(const QStringList& arguments) {
     start_marker(225);
 
     if (const auto beeper = strict_int(get_option(QStringLiteral("Beeper"), QStringLiteral("1"))))
-        g_beeper = *beeper;
+        beeper_flag() = *beeper;
     else
         error_box(QStringLiteral("Type mismatch (Beeper)"));
     start_marker(230);

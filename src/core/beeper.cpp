@@ -1,0 +1,6 @@
+#include "core/beeper.h"
+
+int& beeper_flag() {
+    static int flag = 0;
+    return flag;
+}
