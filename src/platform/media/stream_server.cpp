@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -119,6 +120,8 @@ bool StreamServer::listen(int port, QString* error) {
     m_gop.clear();
     m_gopBytes = 0;
     m_gopValid = false;
+    m_lastFanoutMs = 0;
+    m_fanoutDue = false;
     m_thread = std::thread([this] { run(); });
     return true;
 }
@@ -169,7 +172,11 @@ int StreamServer::clientCount() const {
 void StreamServer::run() {
     std::vector<epoll_event> events(256);
     while (!m_stop) {
-        const int n = epoll_wait(m_epollFd, events.data(), int(events.size()), 200);
+        int timeout = 200;
+        if (m_fanoutDue)
+            timeout = int(
+                std::clamp<int64_t>(m_lastFanoutMs + m_fanoutTickMs - monotonicMs(), 0, timeout));
+        const int n = epoll_wait(m_epollFd, events.data(), int(events.size()), timeout);
         if (n < 0 && errno != EINTR) break;
         bool changed = false;
         for (int i = 0; i < n; ++i) {
@@ -193,6 +200,7 @@ void StreamServer::run() {
             }
         }
         const int64_t now = monotonicMs();
+        if (m_fanoutDue && now - m_lastFanoutMs >= m_fanoutTickMs) fanout();
         for (auto& c : m_clients)
             if (c->fd >= 0 && !c->streaming && !c->closeWhenSent && now > c->deadlineMs)
                 remove(c.get(), false);
@@ -260,16 +268,24 @@ void StreamServer::drainInbox() {
                 c->waitingForKey = false;
             }
             enqueue(c.get(), item.data);
+            m_fanoutDue = true;
         }
     }
+    if (m_fanoutDue && monotonicMs() - m_lastFanoutMs >= m_fanoutTickMs) fanout();
+}
+
+void StreamServer::fanout() {
+    m_lastFanoutMs = monotonicMs();
+    m_fanoutDue = false;
     for (auto& c : m_clients) {
         if (c->fd < 0 || !c->streaming || c->queue.empty()) continue;
+        // A viewer still waiting for room in its socket is sent to when the room comes.
+        if (!c->wantWrite && !flush(c.get())) continue;
+        // Only what the viewer could not take counts against it, not what the tick held back.
         if (c->queued > m_backlogLimit) {
             ++m_dropped;
             remove(c.get(), true);
-            continue;
         }
-        if (!c->wantWrite) flush(c.get());
     }
 }
 

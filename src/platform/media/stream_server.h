@@ -17,6 +17,10 @@
 // "Content-Type: video/x-ms-asf", the stream header and then the data from the packet that
 // starts the latest video key frame (kept in a cache), so a viewer can join at any moment.
 // A viewer whose unsent data grows past the backlog limit is dropped; nothing waits for it.
+// Viewers share the packets' buffers. New data goes out to all viewers at most once per fan-out
+// tick: when packets come further apart than the tick, each goes out at once; when they come
+// faster, the packets of one tick leave in one send per viewer. A joiner gets the header and the
+// key-frame cache at once.
 //
 // Threads: listen(), setHeader(), publish(), close() and the getters may be called from any
 // thread (the engine calls listen/close on the GUI thread, publish on the encoding thread).
@@ -40,6 +44,8 @@ public:
     void setHandlers(Handlers handlers) { m_handlers = std::move(handlers); }
     // Unsent bytes allowed per viewer before it is dropped.
     void setBacklogLimit(size_t bytes) { m_backlogLimit = bytes; }
+    // Shortest time between two sends of live data to the viewers (0: send every packet at once).
+    void setFanoutTick(int ms) { m_fanoutTickMs = ms; }
     // Opens the port (all interfaces, IPv6 and IPv4) and starts serving. False with a text when
     // the port cannot be opened (in use, no permission).
     bool listen(int port, QString* error);
@@ -87,6 +93,7 @@ private:
     void onReadable(Client* c);
     void startStreaming(Client* c);
     void enqueue(Client* c, const Bytes& b);
+    void fanout(); // sends what the streaming viewers have queued, drops those too far behind
     bool flush(Client* c); // false when the client is gone
     void setWantWrite(Client* c, bool on);
     void remove(Client* c, bool announce);
@@ -94,6 +101,7 @@ private:
 
     Handlers m_handlers;
     size_t m_backlogLimit = 4 * 1024 * 1024;
+    int m_fanoutTickMs = 200;
     int m_listenFd = -1;
     int m_epollFd = -1;
     int m_wakeFd = -1;
@@ -110,6 +118,8 @@ private:
     std::vector<Bytes> m_gop; // packets since the latest key frame
     size_t m_gopBytes = 0;
     bool m_gopValid = false;
+    int64_t m_lastFanoutMs = 0;
+    bool m_fanoutDue = false; // live data queued and not yet sent
 
     mutable std::mutex m_snapshotMutex;
     QList<ClientInfo> m_snapshot;
