@@ -76,10 +76,17 @@ def part_cpu():
     out()
 
 
-def part_viewers():
+VIEWER_PROFILES = {
+    "viewers": ("Tavi-wmv7 Liveübertragung - (ISDN 64 Kbit)", "ISDN 64 Kbit video only (160 x 120, 10 frames/s)"),
+    "viewers256": ("Tavi-wmv7 Liveübertragung - (DSL 256 Kbit)", "DSL 256 Kbit video only (320 x 240, 15 frames/s)"),
+    "viewers1500": ("Tavi-wmv7 Liveübertragung - (LAN 1,5 Mbit)", "LAN 1.5 Mbit video only (640 x 480, 25 frames/s)"),
+}
+
+
+def part_viewers(which="viewers"):
+    profile, label = VIEWER_PROFILES[which]
     out("## CPU of the engine with concurrent viewers on loopback (15 s each)")
-    out("profile Tavi-wmv7 ISDN 64 Kbit video only (160 x 120, 10 frames/s), test picture")
-    profile = "Tavi-wmv7 Liveübertragung - (ISDN 64 Kbit)"
+    out(f"profile Tavi-wmv7 {label}, test picture")
     out("| viewers | mode | engine CPU s | connected | ended early | frames min/avg | first frame ms avg/max |")
     out("|---|---|---|---|---|---|---|")
     base = None
@@ -174,7 +181,8 @@ def part_bitrate():
 
 
 for part in PARTS:
-    {"cpu": part_cpu, "viewers": part_viewers, "join": part_join, "bitrate": part_bitrate}[part]()
+    {"cpu": part_cpu, "viewers": part_viewers, "viewers256": lambda: part_viewers("viewers256"),
+     "viewers1500": lambda: part_viewers("viewers1500"), "join": part_join, "bitrate": part_bitrate}[part]()
 os.makedirs(os.path.join(BUILD, "bench"), exist_ok=True)
 with open(os.path.join(BUILD, "bench", "results.txt"), "w") as f:
     f.write("\n".join(lines) + "\n")
