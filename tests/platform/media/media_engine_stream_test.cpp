@@ -108,49 +108,57 @@ TEST_F(EngineStream, VideoOnlyProfileServesALateViewer) {
     EXPECT_TRUE(waitFor([&] { return log.disconnects.size() == log.connects.size(); }, 3000));
 }
 
-// Two engines side by side, each with the default devices of a machine without camera and
-// sound server: the test picture and silence.
-TEST_F(EngineStream, TwoEnginesOnTwoPortsWithTestPictureAndSilence) {
-    media::MediaEngine a, b;
-    EventLog la, lb;
-    la.attach(a);
-    lb.attach(b);
-    const int portA = freePort();
-    int portB = freePort();
-    if (portB == portA) portB = portA + 1;
-    for (auto* e : {&a, &b}) {
-        ASSERT_TRUE(e->setVideoSource(QStringLiteral("Device://Default_Video_Device")));
-        ASSERT_TRUE(e->setAudioSource(QStringLiteral("Device://Default_Audio_Device")));
-        ASSERT_TRUE(e->setProfile(shippedProfile(kIsdn64, true)));
+// Four engines side by side (the most webcams the program runs), each with the default
+// devices of a machine without camera and sound server: the test picture and silence.
+TEST_F(EngineStream, FourEnginesOnFourPortsWithTestPictureAndSilence) {
+    constexpr int kEngines = 4;
+    media::MediaEngine engines[kEngines];
+    EventLog logs[kEngines];
+    QList<int> ports;
+    for (int i = 0; i < kEngines; ++i) {
+        media::MediaEngine& e = engines[i];
+        logs[i].attach(e);
+        int port = freePort();
+        while (ports.contains(port))
+            ++port;
+        ports << port;
+        ASSERT_TRUE(e.setVideoSource(QStringLiteral("Device://Default_Video_Device")));
+        ASSERT_TRUE(e.setAudioSource(QStringLiteral("Device://Default_Audio_Device")));
+        ASSERT_TRUE(e.setProfile(shippedProfile(kIsdn64, true)));
+        e.setBroadcastPort(port);
     }
-    a.setBroadcastPort(portA);
-    b.setBroadcastPort(portB);
-    ASSERT_TRUE(a.start());
-    ASSERT_TRUE(b.start());
-    QProcess pa, pb;
+    for (media::MediaEngine& e : engines)
+        ASSERT_TRUE(e.start());
+
+    QProcess viewers[kEngines];
     const QStringList args = {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i")};
     const QStringList tail = {QStringLiteral("-t"), QStringLiteral("2"), QStringLiteral("-f"),
                               QStringLiteral("framecrc"), QStringLiteral("-")};
-    pa.start(QStringLiteral("ffmpeg"), args + QStringList{streamUrl(portA)} + tail);
-    pb.start(QStringLiteral("ffmpeg"), args + QStringList{streamUrl(portB)} + tail);
+    for (int i = 0; i < kEngines; ++i)
+        viewers[i].start(QStringLiteral("ffmpeg"), args + QStringList{streamUrl(ports[i])} + tail);
     ASSERT_TRUE(waitFor(
-        [&] { return pa.state() == QProcess::NotRunning && pb.state() == QProcess::NotRunning; },
-        20000));
-    for (QProcess* p : {&pa, &pb}) {
-        const QByteArray out = p->readAllStandardOutput();
-        EXPECT_GE(out.count("\n0,"), 10) << "video frames";
-        EXPECT_GE(out.count("\n1,"), 10) << "audio frames";
-        EXPECT_TRUE(p->readAllStandardError().trimmed().isEmpty());
+        [&] {
+            for (const QProcess& p : viewers)
+                if (p.state() != QProcess::NotRunning) return false;
+            return true;
+        },
+        40000));
+    for (int i = 0; i < kEngines; ++i) {
+        const QByteArray out = viewers[i].readAllStandardOutput();
+        EXPECT_GE(out.count("\n0,"), 10) << "video frames of engine " << i;
+        EXPECT_GE(out.count("\n1,"), 10) << "audio frames of engine " << i;
+        EXPECT_TRUE(viewers[i].readAllStandardError().trimmed().isEmpty());
+        // The fallbacks are reported, not errors.
+        EXPECT_TRUE(logs[i].errors.isEmpty()) << "engine " << i;
     }
-    // The fallbacks are reported, not errors.
-    EXPECT_TRUE(la.errors.isEmpty());
     if (QDir(QStringLiteral("/dev"))
             .entryList({QStringLiteral("video*")}, QDir::System)
             .isEmpty()) {
-        EXPECT_TRUE(la.notices.join(QLatin1Char('|')).contains(QStringLiteral("test picture")));
+        EXPECT_TRUE(
+            logs[0].notices.join(QLatin1Char('|')).contains(QStringLiteral("test picture")));
     }
-    const QImage preview = a.sourcePreview();
+    const QImage preview = engines[0].sourcePreview();
     EXPECT_EQ(preview.size(), QSize(160, 120));
-    a.stop();
-    b.stop();
+    for (media::MediaEngine& e : engines)
+        e.stop();
 }
