@@ -22,3 +22,7 @@ add_custom_command(
 add_custom_target(tavi_sample_videos ALL DEPENDS ${TAVI_SAMPLE_VIDEOS})
 add_dependencies(tavi tavi_sample_videos)
 add_dependencies(tavi tavi-cast)
+
+# tavi-cast shows no pictures: with --as-needed it does not load Qt Gui and the libraries
+# behind it at every start.
+target_link_options(tavi-cast PRIVATE -Wl,--as-needed)
