@@ -2,7 +2,7 @@
 import os, resource, socket, subprocess, sys, time, glob, xml.etree.ElementTree as ET
 
 BUILD = os.path.abspath(sys.argv[1])
-PARTS = sys.argv[2:] or ["cpu", "viewers", "join", "bitrate"]
+PARTS = sys.argv[2:] or ["cpu", "viewers", "join", "bitrate", "engines"]
 CAST = os.path.join(BUILD, "tavi-cast")
 VIEWERS = os.path.join(BUILD, "bench", "tavi_bench_viewers")
 SAMPLE = os.path.join(BUILD, "Templates", "Sample.wmv")
@@ -180,8 +180,27 @@ def part_bitrate():
     out()
 
 
+def part_engines():
+    out("## Four engines side by side (test picture + silence, 10 s each)")
+    out("| profile | max start ms | max stop ms | CPU s | cores used | frames | dropped |")
+    out("|---|---|---|---|---|---|---|")
+    tool = os.path.join(BUILD, "bench", "tavi_bench_engines")
+    for name in ("tavi_wmv7_isdn64", "tavi_wmv8_dsl256", "tavi_wmv8_lan1500"):
+        port = free_port()
+        p = subprocess.run([tool, os.path.join(BUILD, "Profile", name + ".prx"), "4", "10", str(port)],
+                           capture_output=True, text=True)
+        if p.returncode != 0:
+            out(f"| {name} | failed: {p.stderr.strip()} | | | | | |")
+            continue
+        v = dict(line.split(" ", 1) for line in p.stdout.strip().splitlines())
+        out(f"| {name} | {v['max_start_ms']} | {v['max_stop_ms']} | {v['cpu_seconds']} | "
+            f"{v['cores_used']} | {v['frames']} | {v['dropped']} |")
+    out("goal: start and stop each within 1000 ms; four engines run on two cores without drops")
+    out()
+
+
 for part in PARTS:
-    {"cpu": part_cpu, "viewers": part_viewers, "viewers256": lambda: part_viewers("viewers256"),
+    {"engines": part_engines, "cpu": part_cpu, "viewers": part_viewers, "viewers256": lambda: part_viewers("viewers256"),
      "viewers1500": lambda: part_viewers("viewers1500"), "join": part_join, "bitrate": part_bitrate}[part]()
 os.makedirs(os.path.join(BUILD, "bench"), exist_ok=True)
 with open(os.path.join(BUILD, "bench", "results.txt"), "w") as f:
