@@ -148,6 +148,29 @@ bool MediaEngine::isArchiving() const {
 
 // --- Run ------------------------------------------------------------------------------------
 
+// Passes a source's notice on and brings its errors and its end to the owner thread; events
+// of an earlier session (the source was replaced meanwhile) are dropped.
+template <typename Source>
+void MediaEngine::wireSource(Source& source, quint64 session, bool* ended) {
+    if (!source.notice().isEmpty()) {
+        const QString n = source.notice();
+        post([this, n] { emit notice(n); });
+    }
+    source.setHandlers(
+        [this, session](uint32_t c, const QString& t) {
+            post([this, session, c, t] {
+                if (session == m_session) onSourceError(c, t);
+            });
+        },
+        [this, session, ended] {
+            post([this, session, ended] {
+                if (session != m_session) return;
+                *ended = true;
+                onSourceEnded();
+            });
+        });
+}
+
 bool MediaEngine::openSources(uint32_t* code, QString* text) {
     m_clockBase = monotonicMs();
     m_videoEnded = m_audioEnded = false;
@@ -162,23 +185,7 @@ bool MediaEngine::openSources(uint32_t* code, QString* text) {
         c.requestHeight = m_requestHeight;
         c.frameRate = m_profile.isEmpty() ? 15000 : m_profile.audience().videoFrameRate;
         if (!v->open(c, m_clockBase, code, text)) return false;
-        if (!v->notice().isEmpty()) {
-            const QString n = v->notice();
-            post([this, n] { emit notice(n); });
-        }
-        v->setHandlers(
-            [this, session](uint32_t c, const QString& t) {
-                post([this, session, c, t] {
-                    if (session == m_session) onSourceError(c, t);
-                });
-            },
-            [this, session] {
-                post([this, session] {
-                    if (session != m_session) return;
-                    m_videoEnded = true;
-                    onSourceEnded();
-                });
-            });
+        wireSource(*v, session, &m_videoEnded);
         m_video = std::move(v);
     }
     if (!m_audioInput.isEmpty()) {
@@ -187,23 +194,7 @@ bool MediaEngine::openSources(uint32_t* code, QString* text) {
             m_video.reset();
             return false;
         }
-        if (!a->notice().isEmpty()) {
-            const QString n = a->notice();
-            post([this, n] { emit notice(n); });
-        }
-        a->setHandlers(
-            [this, session](uint32_t c, const QString& t) {
-                post([this, session, c, t] {
-                    if (session == m_session) onSourceError(c, t);
-                });
-            },
-            [this, session] {
-                post([this, session] {
-                    if (session != m_session) return;
-                    m_audioEnded = true;
-                    onSourceEnded();
-                });
-            });
+        wireSource(*a, session, &m_audioEnded);
         m_audio = std::move(a);
     }
     return true;

@@ -167,6 +167,7 @@ private:
     void sourceEvent(SourceState s);
     void releaseSources();
     bool openSources(uint32_t* code, QString* text);
+    template <typename Source> void wireSource(Source& source, quint64 session, bool* ended);
     void onSourceEnded();
     void onSourceError(uint32_t code, const QString& text);
     QString devicePath() const;
