@@ -21,10 +21,11 @@ LogWindow::LogWindow(Log_Class& log, QWidget* parent) : QWidget(parent), log_(lo
     list_->setHeaderLabels(
         {QStringLiteral("Date"), QStringLiteral("Modul"), QStringLiteral("What")});
     list_->setRootIsDecorated(false);
-    // The first two columns take 5200 twips; the third gets the rest (see resizeEvent).
+    // The first two columns take 4700 twips; the third gets W - 5500 (see resizeEvent), which
+    // leaves room for the frame and a scroll bar.
     list_->header()->setStretchLastSection(false);
-    list_->header()->resizeSection(0, twips(2700));
-    list_->header()->resizeSection(1, twips(2500));
+    list_->header()->resizeSection(0, twips(2400));
+    list_->header()->resizeSection(1, twips(2300));
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setToolTip(QStringLiteral("Log-Einträge. (Fenster kann vergrössert werden.)"));
 
