@@ -28,7 +28,7 @@ bool AudioSource::open(const AudioSourceConfig& config, int64_t clockBaseMs, uin
     m_clockBase = clockBaseMs;
     m_notice.clear();
     m_silence = false;
-    InputSpec spec;
+    InputRequest request;
     if (config.input.startsWith(kDevicePrefix)) {
         const QString name = config.input.mid(kDevicePrefix.size());
         const QString source = devices::audioSourceName(name);
@@ -37,25 +37,25 @@ bool AudioSource::open(const AudioSourceConfig& config, int64_t clockBaseMs, uin
             if (text) *text = QStringLiteral("audio device \"%1\" not found").arg(name);
             return false;
         }
-        spec.url = source;
-        spec.format = QStringLiteral("pulse");
-        spec.live = true;
-        spec.options[QStringLiteral("fragment_size")] = QStringLiteral("4096");
+        request.url = source;
+        request.format = QStringLiteral("pulse");
+        request.live = true;
+        request.options[QStringLiteral("fragment_size")] = QStringLiteral("4096");
     } else {
-        spec.url =
+        request.url =
             config.input.startsWith(QStringLiteral("file://")) ? config.input.mid(7) : config.input;
-        spec.isFile = true;
-        spec.repeat = config.repeat;
+        request.isFile = true;
+        request.repeat = config.repeat;
     }
     uint32_t c = 0;
     QString t;
-    if (m_reader.open(spec, AVMEDIA_TYPE_AUDIO, clockBaseMs, &c, &t)) return true;
-    if (spec.live && config.input.mid(kDevicePrefix.size()) == devices::DefaultAudio) {
+    if (m_reader.open(request, AVMEDIA_TYPE_AUDIO, clockBaseMs, &c, &t)) return true;
+    if (request.live && config.input.mid(kDevicePrefix.size()) == devices::DefaultAudio) {
         m_silence = true;
         m_notice = QStringLiteral("No sound server (%1): the audio source sends silence.").arg(t);
         return true;
     }
-    if (code) *code = spec.live ? error::AudioCaptureFailed : c;
+    if (code) *code = request.live ? error::AudioCaptureFailed : c;
     if (text) *text = t;
     return false;
 }

@@ -8,11 +8,11 @@
 
 namespace media {
 
-bool SourceReader::open(const InputSpec& spec, AVMediaType type, int64_t clockBaseMs,
+bool SourceReader::open(const InputRequest& request, AVMediaType type, int64_t clockBaseMs,
                         uint32_t* code, QString* text) {
     ensureFfmpegReady();
     close();
-    m_spec = spec;
+    m_spec = request;
     m_clockBase = clockBaseMs;
     auto fail = [&](uint32_t c, const QString& t) {
         if (code) *code = c;
@@ -20,20 +20,20 @@ bool SourceReader::open(const InputSpec& spec, AVMediaType type, int64_t clockBa
         close();
         return false;
     };
-    if (spec.isFile && !QFileInfo::exists(spec.url))
-        return fail(error::SourceNotFound, QStringLiteral("file not found: ") + spec.url);
+    if (request.isFile && !QFileInfo::exists(request.url))
+        return fail(error::SourceNotFound, QStringLiteral("file not found: ") + request.url);
 
     const AVInputFormat* format = nullptr;
-    if (!spec.format.isEmpty()) {
-        format = av_find_input_format(spec.format.toLatin1().constData());
+    if (!request.format.isEmpty()) {
+        format = av_find_input_format(request.format.toLatin1().constData());
         if (!format)
-            return fail(error::SourceUnreadable, QStringLiteral("no input format ") + spec.format);
+            return fail(error::SourceUnreadable, QStringLiteral("no input format ") + request.format);
     }
     AVDictionary* opts = nullptr;
-    for (auto it = spec.options.begin(); it != spec.options.end(); ++it)
+    for (auto it = request.options.begin(); it != request.options.end(); ++it)
         av_dict_set(&opts, it.key().toUtf8().constData(), it.value().toUtf8().constData(), 0);
     AVFormatContext* ctx = nullptr;
-    int err = avformat_open_input(&ctx, spec.url.toUtf8().constData(), format, &opts);
+    int err = avformat_open_input(&ctx, request.url.toUtf8().constData(), format, &opts);
     av_dict_free(&opts);
     if (err < 0) {
         uint32_t c = error::SourceUnreadable;
@@ -41,28 +41,28 @@ bool SourceReader::open(const InputSpec& spec, AVMediaType type, int64_t clockBa
             err == AVERROR(ECONNREFUSED))
             c = error::SourceNotFound;
         if (err == AVERROR(EBUSY)) c = error::VideoDeviceBusy;
-        return fail(c, spec.url + QStringLiteral(": ") + avError(err));
+        return fail(c, request.url + QStringLiteral(": ") + avError(err));
     }
     m_input.reset(ctx);
     // Probing a device would buffer about a second of old pictures: only files are probed.
-    if (!spec.live && avformat_find_stream_info(ctx, nullptr) < 0)
-        return fail(error::SourceUnreadable, spec.url + QStringLiteral(": no stream information"));
+    if (!request.live && avformat_find_stream_info(ctx, nullptr) < 0)
+        return fail(error::SourceUnreadable, request.url + QStringLiteral(": no stream information"));
     const AVCodec* codec = nullptr;
     m_stream = av_find_best_stream(ctx, type, -1, -1, &codec, 0);
     if (m_stream < 0 || !codec)
         return fail(error::SourceUnreadable,
-                    spec.url + (type == AVMEDIA_TYPE_VIDEO ? QStringLiteral(": no video stream")
+                    request.url + (type == AVMEDIA_TYPE_VIDEO ? QStringLiteral(": no video stream")
                                                            : QStringLiteral(": no audio stream")));
     AVStream* st = ctx->streams[m_stream];
     for (unsigned i = 0; i < ctx->nb_streams; ++i)
         if (int(i) != m_stream) ctx->streams[i]->discard = AVDISCARD_ALL;
     CodecContextPtr dec(avcodec_alloc_context3(codec));
     if (!dec || avcodec_parameters_to_context(dec.get(), st->codecpar) < 0)
-        return fail(error::SourceUnreadable, spec.url + QStringLiteral(": decoder set-up failed"));
+        return fail(error::SourceUnreadable, request.url + QStringLiteral(": decoder set-up failed"));
     dec->thread_count = 1;
     dec->pkt_timebase = st->time_base;
     if ((err = avcodec_open2(dec.get(), codec, nullptr)) < 0)
-        return fail(error::CodecUnavailable, spec.url + QStringLiteral(": ") + avError(err));
+        return fail(error::CodecUnavailable, request.url + QStringLiteral(": ") + avError(err));
     m_decoder = std::move(dec);
     m_timeBase = st->time_base;
     const AVRational rate = av_guess_frame_rate(ctx, st, nullptr);

@@ -14,7 +14,7 @@
 // open() runs on the caller's thread; next() on the source's capture thread only.
 namespace media {
 
-struct InputSpec {
+struct InputRequest {
     QString url;                    // path, device node, display, filter graph
     QString format;                 // FFmpeg input format, empty = probe (files)
     QMap<QString, QString> options; // input format options
@@ -29,7 +29,7 @@ public:
 
     // Opens the input and its decoder for the best stream of `type`. On failure *code holds an
     // error code (media_codes.h) and *text a description.
-    bool open(const InputSpec& spec, AVMediaType type, int64_t clockBaseMs, uint32_t* code,
+    bool open(const InputRequest& request, AVMediaType type, int64_t clockBaseMs, uint32_t* code,
               QString* text);
     // The next decoded frame and its stamp; waits for its time when paced. `stop` ends waits.
     Result next(FramePtr& frame, int64_t& stampMs, const std::atomic<bool>& stop);
@@ -47,7 +47,7 @@ private:
     bool rewind();
     int64_t frameTimeMs(const AVFrame* f) const;
 
-    InputSpec m_spec;
+    InputRequest m_spec;
     InputContextPtr m_input;
     CodecContextPtr m_decoder;
     int m_stream = -1;

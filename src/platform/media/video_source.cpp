@@ -33,7 +33,7 @@ bool VideoSource::open(const VideoSourceConfig& config, int64_t clockBaseMs, uin
     m_optimizer.close();
     m_optimizerFailed = false;
     m_lastSlot = -1;
-    InputSpec spec;
+    InputRequest request;
     const QString& input = config.input;
     if (input.startsWith(kDevicePrefix)) {
         const QString name = input.mid(kDevicePrefix.size());
@@ -46,11 +46,11 @@ bool VideoSource::open(const VideoSourceConfig& config, int64_t clockBaseMs, uin
             if (text) *text = QStringLiteral("video device \"%1\" not found").arg(name);
             return false;
         } else {
-            spec.url = m_devicePath;
-            spec.format = QStringLiteral("video4linux2");
-            spec.live = true;
+            request.url = m_devicePath;
+            request.format = QStringLiteral("video4linux2");
+            request.live = true;
             if (config.requestWidth > 0 && config.requestHeight > 0)
-                spec.options[QStringLiteral("video_size")] =
+                request.options[QStringLiteral("video_size")] =
                     QStringLiteral("%1x%2").arg(config.requestWidth).arg(config.requestHeight);
         }
     } else if (input.startsWith(kScreenPrefix)) {
@@ -60,21 +60,21 @@ bool VideoSource::open(const VideoSourceConfig& config, int64_t clockBaseMs, uin
             if (text) *text = QStringLiteral("screen capture: DISPLAY is not set");
             return false;
         }
-        spec.url = display;
-        spec.format = QStringLiteral("x11grab");
-        spec.live = true;
-        spec.options[QStringLiteral("framerate")] = rateText(config.frameRate);
-        spec.options[QStringLiteral("draw_mouse")] = QStringLiteral("1");
+        request.url = display;
+        request.format = QStringLiteral("x11grab");
+        request.live = true;
+        request.options[QStringLiteral("framerate")] = rateText(config.frameRate);
+        request.options[QStringLiteral("draw_mouse")] = QStringLiteral("1");
     } else {
-        spec.url = input.startsWith(QStringLiteral("file://")) ? input.mid(7) : input;
-        spec.isFile = true;
-        spec.repeat = config.repeat;
+        request.url = input.startsWith(QStringLiteral("file://")) ? input.mid(7) : input;
+        request.isFile = true;
+        request.repeat = config.repeat;
     }
     if (m_testPicture) {
         const int w = config.requestWidth > 0 ? config.requestWidth : 320;
         const int h = config.requestHeight > 0 ? config.requestHeight : 240;
-        spec.format = QStringLiteral("lavfi");
-        spec.url =
+        request.format = QStringLiteral("lavfi");
+        request.url =
             QStringLiteral("testsrc2=size=%1x%2:rate=%3,drawtext=text='Tavi %{localtime\\:%X}':"
                            "fontsize=%4:x=8:y=h-th-8:fontcolor=white:box=1:boxcolor=black@0.6")
                 .arg(w)
@@ -84,20 +84,20 @@ bool VideoSource::open(const VideoSourceConfig& config, int64_t clockBaseMs, uin
     }
     uint32_t c = 0;
     QString t;
-    bool ok = m_reader.open(spec, AVMEDIA_TYPE_VIDEO, clockBaseMs, &c, &t);
-    if (!ok && spec.live && spec.options.contains(QStringLiteral("video_size"))) {
+    bool ok = m_reader.open(request, AVMEDIA_TYPE_VIDEO, clockBaseMs, &c, &t);
+    if (!ok && request.live && request.options.contains(QStringLiteral("video_size"))) {
         // The camera does not offer the asked size: take its own and scale.
-        spec.options.remove(QStringLiteral("video_size"));
-        ok = m_reader.open(spec, AVMEDIA_TYPE_VIDEO, clockBaseMs, &c, &t);
+        request.options.remove(QStringLiteral("video_size"));
+        ok = m_reader.open(request, AVMEDIA_TYPE_VIDEO, clockBaseMs, &c, &t);
     }
     if (!ok && m_testPicture) { // no font for the clock: the plain test picture
-        spec.url = spec.url.left(spec.url.indexOf(QStringLiteral(",drawtext")));
-        ok = m_reader.open(spec, AVMEDIA_TYPE_VIDEO, clockBaseMs, &c, &t);
+        request.url = request.url.left(request.url.indexOf(QStringLiteral(",drawtext")));
+        ok = m_reader.open(request, AVMEDIA_TYPE_VIDEO, clockBaseMs, &c, &t);
     }
     if (!ok) {
-        if (spec.format == QStringLiteral("x11grab"))
+        if (request.format == QStringLiteral("x11grab"))
             c = error::ScreenCaptureFailed;
-        else if (spec.live && c != error::VideoDeviceBusy)
+        else if (request.live && c != error::VideoDeviceBusy)
             c = error::VideoCaptureStartFailed;
         if (code) *code = c;
         if (text) *text = t;
