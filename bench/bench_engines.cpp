@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     }
     std::printf("engines %d\nseconds %d\nmax_start_ms %lld\nmax_stop_ms %lld\n", count, seconds,
                 (long long)maxStart, (long long)maxStop);
-    std::printf("cpu_seconds %.2f\ncores_used %.2f\nframes %llu\ndropped %llu\n", cpu, cpu / seconds,
-                (unsigned long long)frames, (unsigned long long)dropped);
+    std::printf("cpu_seconds %.2f\ncores_used %.2f\nframes %llu\ndropped %llu\n", cpu,
+                cpu / seconds, (unsigned long long)frames, (unsigned long long)dropped);
     return 0;
 }

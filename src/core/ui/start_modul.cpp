@@ -92,8 +92,10 @@ int start_tavi(const QStringList& arguments) {
     UnixSignals unixSignals;
     QObject::connect(&unixSignals, &UnixSignals::terminationRequested, &mainWindow,
                      [&mainWindow, &started, &endRequested] {
-                         if (started) mainWindow.quit_program(false);
-                         else endRequested = true;
+                         if (started)
+                             mainWindow.quit_program(false);
+                         else
+                             endRequested = true;
                      });
     start_marker(60);
     splash->set_progress(20);

@@ -27,7 +27,8 @@ bool SourceReader::open(const InputRequest& request, AVMediaType type, int64_t c
     if (!request.format.isEmpty()) {
         format = av_find_input_format(request.format.toLatin1().constData());
         if (!format)
-            return fail(error::SourceUnreadable, QStringLiteral("no input format ") + request.format);
+            return fail(error::SourceUnreadable,
+                        QStringLiteral("no input format ") + request.format);
     }
     AVDictionary* opts = nullptr;
     for (auto it = request.options.begin(); it != request.options.end(); ++it)
@@ -46,19 +47,22 @@ bool SourceReader::open(const InputRequest& request, AVMediaType type, int64_t c
     m_input.reset(ctx);
     // Probing a device would buffer about a second of old pictures: only files are probed.
     if (!request.live && avformat_find_stream_info(ctx, nullptr) < 0)
-        return fail(error::SourceUnreadable, request.url + QStringLiteral(": no stream information"));
+        return fail(error::SourceUnreadable,
+                    request.url + QStringLiteral(": no stream information"));
     const AVCodec* codec = nullptr;
     m_stream = av_find_best_stream(ctx, type, -1, -1, &codec, 0);
     if (m_stream < 0 || !codec)
         return fail(error::SourceUnreadable,
-                    request.url + (type == AVMEDIA_TYPE_VIDEO ? QStringLiteral(": no video stream")
-                                                           : QStringLiteral(": no audio stream")));
+                    request.url + (type == AVMEDIA_TYPE_VIDEO
+                                       ? QStringLiteral(": no video stream")
+                                       : QStringLiteral(": no audio stream")));
     AVStream* st = ctx->streams[m_stream];
     for (unsigned i = 0; i < ctx->nb_streams; ++i)
         if (int(i) != m_stream) ctx->streams[i]->discard = AVDISCARD_ALL;
     CodecContextPtr dec(avcodec_alloc_context3(codec));
     if (!dec || avcodec_parameters_to_context(dec.get(), st->codecpar) < 0)
-        return fail(error::SourceUnreadable, request.url + QStringLiteral(": decoder set-up failed"));
+        return fail(error::SourceUnreadable,
+                    request.url + QStringLiteral(": decoder set-up failed"));
     dec->thread_count = 1;
     dec->pkt_timebase = st->time_base;
     if ((err = avcodec_open2(dec.get(), codec, nullptr)) < 0)
