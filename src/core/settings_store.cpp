@@ -25,6 +25,27 @@ QString SettingsStore::filePath() const {
     return folder_ + u'/' + appName_ + QStringLiteral(".ini");
 }
 
+namespace {
+std::function<void(const QString&)>& reporter() {
+    static std::function<void(const QString&)> installed;
+    return installed;
+}
+} // namespace
+
+void set_settings_problem_reporter(std::function<void(const QString& problem)> report) {
+    reporter() = std::move(report);
+}
+
+void SettingsStore::problem_(const QString& text) {
+    // A failing disk fails every save: say it once until something else happens.
+    if (text == lastProblem_) return;
+    lastProblem_ = text;
+    if (reporter())
+        reporter()(text);
+    else
+        problems_ << text;
+}
+
 QStringList SettingsStore::takeProblems() {
     QStringList taken;
     taken.swap(problems_);
@@ -56,10 +77,10 @@ void SettingsStore::load() {
     const QString aside = filePath() + QStringLiteral(".broken-") +
                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
     const bool moved = QFile::rename(filePath(), aside);
-    problems_ << QStringLiteral("Settings file %1 cannot be read (%2); %3")
-                     .arg(filePath(), problem,
-                          moved ? QStringLiteral("kept as %1, starting with defaults").arg(aside)
-                                : QStringLiteral("it could not be moved aside"));
+    problem_(QStringLiteral("Settings file %1 cannot be read (%2); %3")
+                 .arg(filePath(), problem,
+                      moved ? QStringLiteral("kept as %1, starting with defaults").arg(aside)
+                            : QStringLiteral("it could not be moved aside")));
     if (!moved) {
         // The file stays where it is; writing over it would lose it, so the store is
         // read-only for this session.
@@ -70,19 +91,22 @@ void SettingsStore::load() {
 bool SettingsStore::write() {
     if (readOnly_) return false;
     if (!QDir().mkpath(folder_)) {
-        problems_ << QStringLiteral("Settings folder %1 cannot be created").arg(folder_);
+        problem_(QStringLiteral("Settings folder %1 cannot be created").arg(folder_));
         return false;
     }
     QSaveFile file(filePath());
     if (!file.open(QIODevice::WriteOnly)) {
-        problems_ << QStringLiteral("Settings file %1: %2").arg(filePath(), file.errorString());
+        problem_(QStringLiteral("Settings file %1 cannot be written: %2")
+                     .arg(filePath(), file.errorString()));
         return false;
     }
     file.write(doc_->serialize().toUtf8());
     if (!file.commit()) {
-        problems_ << QStringLiteral("Settings file %1: %2").arg(filePath(), file.errorString());
+        problem_(QStringLiteral("Settings file %1 cannot be written: %2")
+                     .arg(filePath(), file.errorString()));
         return false;
     }
+    lastProblem_.clear();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 // The per-user settings store: application -> section -> key -> string value.
@@ -16,7 +17,7 @@
 //
 // Every save reaches the disk before it returns, atomically (temporary file + rename).
 // A file that cannot be read or parsed is moved aside as "<file>.broken-<timestamp>" and
-// the store starts empty; the problem is kept for the Error log (problems()).
+// the store starts empty; the problem goes to the Error log (see set_settings_problem_reporter).
 //
 // Thread contract: GUI thread only, like every caller of the store.
 
@@ -44,13 +45,20 @@ public:
 private:
     void load();
     bool write();
+    void problem_(const QString& text);
 
     QString folder_;
     QString appName_;
     std::unique_ptr<IniDocument> doc_;
     QStringList problems_;
     bool readOnly_ = false;
+    QString lastProblem_;
 };
+
+// Where the stores report their problems (a file that cannot be read or written) from now
+// on, instead of keeping them for takeProblems(); start-up points it at the Error log once
+// the logs are up. The same problem twice in a row is reported once.
+void set_settings_problem_reporter(std::function<void(const QString& problem)> report);
 
 // Application names of the two stores.
 inline constexpr const char* kSettingsAppName = "Tavi_Settings";

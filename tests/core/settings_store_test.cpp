@@ -125,3 +125,21 @@ TEST(SettingsStore, BinaryFileCountsAsCorrupt) {
     EXPECT_EQ(get_setting("a", "b", "dflt"), "dflt");
     EXPECT_EQ(settings_store().takeProblems().size(), 1);
 }
+
+TEST(SettingsStore, WriteFailuresAreReportedOnceAndTheValueIsKept) {
+    TempEnv env;
+    // The settings "folder" is a file: nothing can be written below it.
+    const QString blocked = env.root() + "/blocked";
+    write_all(blocked, "not a folder");
+    QStringList reported;
+    set_settings_problem_reporter([&](const QString& p) { reported << p; });
+    SettingsStore store(blocked + "/tavi", "Tavi_Settings");
+    store.save_setting("Allgemeines Class", "mvarTooltips", "1");
+    store.save_setting("Allgemeines Class", "mvarautostart", "0");
+    set_settings_problem_reporter({});
+    ASSERT_EQ(reported.size(), 1); // the same failure is not repeated at every save
+    EXPECT_TRUE(reported[0].contains("cannot be created"));
+    // The program goes on with the value it set.
+    EXPECT_EQ(store.get_setting("Allgemeines Class", "mvarTooltips", ""), "1");
+    EXPECT_TRUE(store.takeProblems().isEmpty()); // reported, not kept
+}

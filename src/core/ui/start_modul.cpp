@@ -119,10 +119,11 @@ int start_tavi(const QStringList& arguments) {
     init_logs();
     for (LogWindow* w : logWindows)
         w->setWindowTitle(all_logs()[logWindows.indexOf(w)]->Logname());
+    // Problems of the settings files go to the Error log from now on; those met before
+    // the logs were up follow here.
     for (const QString& problem : settings_store().takeProblems())
         log_error(kSource, problem);
-    for (const QString& problem : settings_store(executable_app_name()).takeProblems())
-        log_error(kSource, problem);
+    set_settings_problem_reporter([](const QString& problem) { log_error(kSource, problem); });
     start_marker(120);
     start_marker(125);
 
@@ -143,6 +144,7 @@ int start_tavi(const QStringList& arguments) {
         start_marker(290);
         splash.reset();
         mainWindow.quit_program(false);
+        set_settings_problem_reporter({});
         set_dialogs(nullptr);
         return 0;
     }
@@ -180,6 +182,7 @@ int start_tavi(const QStringList& arguments) {
     started = true;
     if (endRequested) mainWindow.quit_program(false);
     const int code = mainWindow.isClosing() ? 0 : QApplication::exec();
+    set_settings_problem_reporter({});
     qDeleteAll(logWindows);
     set_dialogs(nullptr);
     return code;
