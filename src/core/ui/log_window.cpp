@@ -14,7 +14,6 @@
 
 LogWindow::LogWindow(Log_Class& log, QWidget* parent) : QWidget(parent), log_(log) {
     setObjectName(QStringLiteral("Log"));
-    setWindowTitle(log.Logname());
 
     list_ = new QTreeWidget(this);
     set_control(list_, QStringLiteral("ListView"));
@@ -36,18 +35,19 @@ LogWindow::LogWindow(Log_Class& log, QWidget* parent) : QWidget(parent), log_(lo
     set_control(ok_, QStringLiteral("OK"));
     ok_->setToolTip(QStringLiteral("Schliesst das Fenster."));
     ok_->setDefault(true);
+    ok_->resize(twips(1095), twips(375));
+    clear_->resize(twips(1095), twips(375));
 
-    auto* status = new QWidget(this);
-    set_control(status, QStringLiteral("StatusBar"));
-    auto* statusLayout = new QHBoxLayout(status);
+    status_ = new QWidget(this);
+    set_control(status_, QStringLiteral("StatusBar"));
+    auto* statusLayout = new QHBoxLayout(status_);
     statusLayout->setContentsMargins(2, 0, 2, 0);
-    panel1_ = new QLabel(status);
-    panel2_ = new QLabel(status);
+    panel1_ = new QLabel(status_);
+    panel2_ = new QLabel(status_);
     panel1_->setFrameShape(QFrame::StyledPanel);
     panel2_->setFrameShape(QFrame::StyledPanel);
     statusLayout->addWidget(panel1_);
     statusLayout->addWidget(panel2_, 1);
-    status->setObjectName(QStringLiteral("StatusBar"));
 
     translate_window(this);
     const ThemedFrame& f = themed_frame();
@@ -80,6 +80,7 @@ void LogWindow::addEntry(const LogEntry& entry) {
 }
 
 void LogWindow::refreshStatus() {
+    setWindowTitle(log_.Logname()); // known once the log is initialised
     if (log_.mitloggen()) {
         panel1_->setText(QStringLiteral("Fileprotokoll aktiviert"));
         panel2_->setText(log_.Filename());
@@ -102,11 +103,8 @@ void LogWindow::resizeEvent(QResizeEvent* event) {
     }
     if (W - 1305 > 0) ok_->move(twips(W - 1305), ok_->y());
     if (W - 2520 > 0) clear_->move(twips(W - 2520), clear_->y());
-    ok_->resize(twips(1095), twips(375));
-    clear_->resize(twips(1095), twips(375));
     if (H - 1400 > 0 && W - 300 > 0)
         list_->setGeometry(twips(120), twips(120), twips(W - 300), twips(H - 1400));
     if (W - 5500 > 0) list_->header()->resizeSection(2, twips(W - 5500));
-    auto* status = findChild<QWidget*>(QStringLiteral("StatusBar"));
-    if (status) status->setGeometry(0, height() - statusHeight, width(), statusHeight);
+    status_->setGeometry(0, height() - statusHeight, width(), statusHeight);
 }

@@ -30,6 +30,7 @@ private:
     QTreeWidget* list_;
     QPushButton* clear_;
     QPushButton* ok_;
+    QWidget* status_;
     QLabel* panel1_;
     QLabel* panel2_;
 };

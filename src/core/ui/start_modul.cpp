@@ -117,8 +117,6 @@ int start_tavi(const QStringList& arguments) {
 
     start_marker(110);
     init_logs();
-    for (LogWindow* w : logWindows)
-        w->setWindowTitle(all_logs()[logWindows.indexOf(w)]->Logname());
     // Problems of the settings files go to the Error log from now on; those met before
     // the logs were up follow here.
     for (const QString& problem : settings_store().takeProblems())

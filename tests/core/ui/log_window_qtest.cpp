@@ -42,6 +42,15 @@ private slots:
         }
     }
 
+    void captionFollowsTheLogOnceItIsInitialised() {
+        TempEnv env;
+        Log_Class log;
+        LogWindow window(log); // created before init_log, as at start-up
+        QCOMPARE(window.windowTitle(), QString());
+        log.init_log("Error_Logfile");
+        QCOMPARE(window.windowTitle(), QStringLiteral("Error_Logfile"));
+    }
+
     void tooSmallKeepsTheLastPositions() {
         TempEnv env;
         Log_Class log;
