@@ -1,0 +1,105 @@
+#pragma once
+
+#include "admin/languages.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class cItem;
+class cOutBar;
+class Encoder_Class;
+class Filter_Class;
+class Grabber_Class;
+class Konferenz_Class;
+class WebClient_Class;
+
+// The webcam registry: the stored list of webcam names (section "Controller_Class"), the
+// five objects of every webcam, the navigation bar's bands and the dispatch of its item
+// clicks. Slots are never renumbered: adding takes slot Count + 1, removing empties a
+// slot. Objects, bands and panels follow the list only at the next program start.
+// GUI thread only.
+class Controller_Class : public QObject {
+    Q_OBJECT
+public:
+    // The main window's side of Build. Empty members do nothing.
+    struct View {
+        std::function<void(int percent)> splash_progress; // and let events run
+        // The k-th webcam (k from 1) of slot `slot`: load progress bar `slot` and insert
+        // the status bar panels 2k (webcam name) and 2k + 1 (empty, no bevel).
+        std::function<void(int slot, int k, const QString& name)> add_webcam_panels;
+        // Put progress bar `bar` into status bar panel `panel` and set it to 0.
+        std::function<void(int bar, int panel)> place_progress_bar;
+    };
+
+    // Windows and services of other subsystems; each registers its opener as it comes
+    // up. An opener not yet registered makes its navigation item do nothing.
+    struct Openers {
+        std::function<void()> init_chat_server; // Init_ChatServer + apply_settings
+        std::function<void()> chat_server;
+        std::function<void()> chat_client;
+        std::function<void()> network;
+        // The windows behind show_Administration, show_Allgemeines, show_Online_Update:
+        // initialise, show and focus (the password check has already passed).
+        std::function<void()> administration;
+        std::function<void()> allgemeines;
+        std::function<void()> online_update;
+        // A webcam band's item: the webcam name and the item's caption.
+        std::function<void(const QString& webcam, LangCaption item)> webcam_window;
+    };
+
+    explicit Controller_Class(QObject* parent = nullptr);
+    ~Controller_Class() override;
+
+    View& view() { return view_; }
+    Openers& openers() { return openers_; }
+    // The navigation bar model that Build fills (owned by the main window's control).
+    void setOutbar(cOutBar* outbar) { outbar_ = outbar; }
+    cOutBar* outbar() const { return outbar_; }
+
+    void init();
+    QString get_name(int slot) const;
+    qint16 Count() const { return count_; }
+    void add(const QString& name);
+    void remove(const QString& name);
+
+    void Build();
+    void Outbarclick(const cItem* item);
+    void place_progressbars();
+
+    Encoder_Class* Finde_FirstItem() const;
+    Encoder_Class* Finde_Item(const QString& name) const;
+    WebClient_Class* Finde_Item2(const QString& name) const;
+    Konferenz_Class* Finde_Item3(const QString& name) const;
+    Grabber_Class* Finde_Item4(const QString& name) const;
+    Filter_Class* Finde_Item5(const QString& name) const;
+
+    const QList<Encoder_Class*>& Encoder_Collection() const { return encoders_; }
+    const QList<WebClient_Class*>& WebClient_Collection() const { return webClients_; }
+    const QList<Konferenz_Class*>& Konferenz_Collection() const { return konferenzen_; }
+    const QList<Grabber_Class*>& Grabber_Collection() const { return grabbers_; }
+    const QList<Filter_Class*>& Filter_Collection() const { return filters_; }
+
+    void show_Administration();
+    void show_Allgemeines();
+    void show_Online_Update();
+
+private:
+    void buildWebcam(int slot, int k, const QString& name);
+    void addBand(const QString& caption, const QList<std::tuple<LangCaption, int, int>>& items);
+
+    View view_;
+    Openers openers_;
+    cOutBar* outbar_ = nullptr;
+    qint16 count_ = 1;
+    QList<Encoder_Class*> encoders_;
+    QList<WebClient_Class*> webClients_;
+    QList<Konferenz_Class*> konferenzen_;
+    QList<Grabber_Class*> grabbers_;
+    QList<Filter_Class*> filters_;
+};
+
+// The program's one registry.
+Controller_Class& controller();
