@@ -4,8 +4,7 @@
 
 namespace {
 
-template <typename T>
-T* find_by_index(const std::vector<std::unique_ptr<T>>& list, int index) {
+template <typename T> T* find_by_index(const std::vector<std::unique_ptr<T>>& list, int index) {
     if (index < 1 || index > static_cast<int>(list.size())) return nullptr;
     return list[static_cast<size_t>(index - 1)].get();
 }
@@ -18,15 +17,13 @@ T* find_by_key(const std::vector<std::unique_ptr<T>>& list, const QString& key) 
     return nullptr;
 }
 
-template <typename T>
-bool remove_at(std::vector<std::unique_ptr<T>>& list, int index) {
+template <typename T> bool remove_at(std::vector<std::unique_ptr<T>>& list, int index) {
     if (index < 1 || index > static_cast<int>(list.size())) return false;
     list.erase(list.begin() + (index - 1));
     return true;
 }
 
-template <typename T>
-bool remove_key(std::vector<std::unique_ptr<T>>& list, const QString& key) {
+template <typename T> bool remove_key(std::vector<std::unique_ptr<T>>& list, const QString& key) {
     for (size_t i = 0; i < list.size(); ++i)
         if (!key.isEmpty() && list[i]->Key == key) {
             list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));

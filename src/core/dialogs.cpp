@@ -72,6 +72,16 @@ std::optional<QString> ScriptedDialogs::input(const QString& prompt, const QStri
     return a;
 }
 
+std::optional<QString> ScriptedDialogs::folder(const QString& title, const QString& start) {
+    return input(start, title, start, false);
+}
+
+std::optional<QString> ScriptedDialogs::open_file(const QString& title, const QString& path,
+                                                  const QString& filter) {
+    Q_UNUSED(filter);
+    return input(path, title, path, false);
+}
+
 Dialogs& dialogs() {
     static ScriptedDialogs builtIn(ScriptedDialogs::answersFromEnvironment(), true);
     return g_installed ? *g_installed : builtIn;

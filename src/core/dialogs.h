@@ -27,12 +27,19 @@ public:
     // An input box; nullopt when cancelled. hidden: the answer is not shown as typed.
     virtual std::optional<QString> input(const QString& prompt, const QString& title,
                                          const QString& def, bool hidden) = 0;
+    // The platform's folder chooser, starting at start; nullopt when cancelled.
+    virtual std::optional<QString> folder(const QString& title, const QString& start) = 0;
+    // The platform's file-open dialog with path as file name and one filter ("Logfile
+    // (*.log)"); nullopt when cancelled.
+    virtual std::optional<QString> open_file(const QString& title, const QString& path,
+                                             const QString& filter) = 0;
 };
 
 // Answers from a queue, records what was asked.
 //
-// Answers are texts: "ok", "yes", "no", "cancel" for message boxes; for input boxes any
-// text ("cancel" cancels, "text:cancel" answers the word itself). An empty queue answers
+// Answers are texts: "ok", "yes", "no", "cancel" for message boxes; for input boxes and
+// the folder and file choosers any text ("cancel" cancels, "text:cancel" answers the word
+// itself). An empty queue answers
 // the safe way: Ok for a message, No or Cancel for a question, cancel for an input box.
 class ScriptedDialogs : public Dialogs {
 public:
@@ -40,7 +47,7 @@ public:
         QString text;
         QString title;
         MsgIcon icon = MsgIcon::None;
-        bool input = false;
+        bool input = false; // an input box or a chooser
     };
 
     explicit ScriptedDialogs(QStringList answers = {}, bool echoToStderr = false);
@@ -49,6 +56,9 @@ public:
                       MsgButtons buttons) override;
     std::optional<QString> input(const QString& prompt, const QString& title, const QString& def,
                                  bool hidden) override;
+    std::optional<QString> folder(const QString& title, const QString& start) override;
+    std::optional<QString> open_file(const QString& title, const QString& path,
+                                     const QString& filter) override;
 
     void addAnswer(const QString& answer) { answers_.append(answer); }
     const QList<Asked>& asked() const { return asked_; }

@@ -1,6 +1,7 @@
 #include "core/ui/widget_dialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -71,6 +72,21 @@ std::optional<QString> WidgetDialogs::input(const QString& prompt, const QString
                               hidden ? QLineEdit::Password : QLineEdit::Normal, def, &ok);
     if (!ok) return std::nullopt;
     return answer;
+}
+
+std::optional<QString> WidgetDialogs::folder(const QString& title, const QString& start) {
+    const QString chosen = QFileDialog::getExistingDirectory(parentWindow(), title, start);
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen;
+}
+
+std::optional<QString> WidgetDialogs::open_file(const QString& title, const QString& path,
+                                                const QString& filter) {
+    QString selected = filter;
+    const QString chosen =
+        QFileDialog::getOpenFileName(parentWindow(), title, path, filter, &selected);
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen;
 }
 
 bool headless_platform() {

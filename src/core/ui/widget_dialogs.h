@@ -11,6 +11,9 @@ public:
                       MsgButtons buttons) override;
     std::optional<QString> input(const QString& prompt, const QString& title, const QString& def,
                                  bool hidden) override;
+    std::optional<QString> folder(const QString& title, const QString& start) override;
+    std::optional<QString> open_file(const QString& title, const QString& path,
+                                     const QString& filter) override;
 };
 
 // True when nobody can see a window (the "offscreen" platform): boxes are then answered

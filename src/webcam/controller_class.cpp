@@ -1,0 +1,279 @@
+#include "webcam/controller_class.h"
+
+#include "conference/konferenz_class.h"
+#include "controls/outbar_model.h"
+#include "core/authorization.h"
+#include "core/busy_pointer.h"
+#include "core/logs.h"
+#include "core/setting_values.h"
+#include "core/settings_store.h"
+#include "filters/filter_class.h"
+#include "filters/grabber_class.h"
+#include "network/netzwerk.h"
+#include "publish/webclient_class.h"
+#include "webcam/encoder_class.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+const QString kSection = QStringLiteral("Controller_Class");
+const QString kTraceSource = QStringLiteral("ControllerClass");
+const QString kStatusSource = QStringLiteral("Controller_Class");
+
+QString name_key(int slot) {
+    return QStringLiteral("Name") + QString::number(slot);
+}
+
+// The first object of a collection that carries the name; Error line when none does.
+template <typename T>
+T* find_by_name(const QList<T*>& list, const QString& name, const char* what) {
+    for (T* object : list)
+        if (object->WebcamName == name) return object;
+    log_error(kTraceSource + QStringLiteral(" / ") + QString::fromLatin1(what),
+              QStringLiteral("Webcam '%1' not found").arg(name));
+    return nullptr;
+}
+
+template <typename T> T* create(QList<T*>& list, QObject* parent, const QString& name, int slot) {
+    T* object = new T(parent);
+    object->WebcamName = name;
+    object->WebcamIndex = slot;
+    list.append(object);
+    return object;
+}
+
+QString describe(const std::exception& e) {
+    return QString::fromLocal8Bit(e.what());
+}
+
+} // namespace
+
+Controller_Class::Controller_Class(QObject* parent) : QObject(parent) {}
+
+Controller_Class::~Controller_Class() = default;
+
+void Controller_Class::init() {
+    Trace trace(kTraceSource, QStringLiteral("init"));
+    const qint64 stored =
+        read_int64(get_setting(kSection, QStringLiteral("Count"), QStringLiteral("1")));
+    count_ = static_cast<qint16>(std::clamp<qint64>(stored, 1, 32767));
+    save_setting(kSection, name_key(1), QStringLiteral("WEBCAM 1"));
+}
+
+QString Controller_Class::get_name(int slot) const {
+    return get_setting(kSection, name_key(slot), QString());
+}
+
+void Controller_Class::add(const QString& name) {
+    Trace trace(kTraceSource, QStringLiteral("add"));
+    if (count_ >= 32767) {
+        trace.fail(QStringLiteral("Overflow"));
+        return;
+    }
+    ++count_;
+    save_setting(kSection, QStringLiteral("Count"), QString::number(count_));
+    save_setting(kSection, name_key(count_), name);
+    log_status(kStatusSource, name + QStringLiteral(" added"));
+}
+
+void Controller_Class::remove(const QString& name) {
+    Trace trace(kTraceSource, QStringLiteral("remove"));
+    for (int slot = 1; slot <= count_; ++slot) {
+        if (get_name(slot) != name) continue;
+        save_setting(kSection, name_key(slot), QString());
+        log_status(kStatusSource, name + QStringLiteral(" removed"));
+    }
+}
+
+void Controller_Class::Build() {
+    log_debug(kTraceSource, QStringLiteral("Start Build"));
+    auto progress = [this](int percent) {
+        if (view_.splash_progress) view_.splash_progress(percent);
+    };
+    // Every step on its own: one broken webcam does not stop the others.
+    auto step = [](const std::function<void()>& work) {
+        set_busy_pointer(true);
+        try {
+            work();
+        } catch (const std::exception& e) {
+            set_busy_pointer(false);
+            log_error(kTraceSource + QStringLiteral(" / Build"), describe(e));
+        }
+    };
+
+    step([this] {
+        if (openers_.init_chat_server) openers_.init_chat_server();
+    });
+    progress(60);
+    step([] { netzwerk().Init_Netzwerk(); });
+
+    int k = 0;
+    for (int slot = 1; slot <= count_; ++slot) {
+        progress(60 + 30 * slot / count_);
+        const QString name = get_name(slot).toUpper();
+        if (name.isEmpty()) continue;
+        ++k;
+        step([&] { buildWebcam(slot, k, name); });
+    }
+    step([this] { place_progressbars(); });
+    progress(95);
+
+    step([this] {
+        addBand(languages().caption(LangCaption::T_Web_Chat),
+                {{LangCaption::T_Chat_Server, 6, 69}, {LangCaption::T_Chat_Client, 7, 70}});
+    });
+    step([this] {
+        addBand(languages().caption(LangCaption::T_Einstellungen),
+                {{LangCaption::T_Netzwerk, 8, 71},
+                 {LangCaption::T_Administration, 9, 72},
+                 {LangCaption::T_Allgemeines, 10, 73},
+                 {LangCaption::T_Online_Update, 11, 79}});
+    });
+    progress(100);
+    if (outbar_) outbar_->setBandIndex(1);
+    set_busy_pointer(false);
+    log_debug(kTraceSource, QStringLiteral("Ende Build"));
+}
+
+void Controller_Class::buildWebcam(int slot, int k, const QString& name) {
+    Encoder_Class* encoder = create(encoders_, this, name, slot);
+    WebClient_Class* webClient = create(webClients_, this, name, slot);
+    Konferenz_Class* konferenz = create(konferenzen_, this, name, slot);
+    Grabber_Class* grabber = create(grabbers_, this, name, slot);
+    Filter_Class* filter = create(filters_, this, name, slot);
+
+    encoder->Init_Encoder();
+    webClient->Init_WebClient();
+    konferenz->Init_Konferenz();
+    grabber->Init_Grabber();
+    filter->Init_FilterClass();
+
+    addBand(name, {{LangCaption::T_Konfiguration, 0, 63},
+                   {LangCaption::T_Encoder, 1, 64},
+                   {LangCaption::T_Vorschau, 2, 65},
+                   {LangCaption::T_Statistik, 3, 66},
+                   {LangCaption::T_Grabber, 13, 69},
+                   {LangCaption::T_Konferenz, 4, 67},
+                   {LangCaption::T_WebClient, 5, 68}});
+
+    if (view_.add_webcam_panels) view_.add_webcam_panels(slot, k, name);
+}
+
+void Controller_Class::addBand(const QString& caption,
+                               const QList<std::tuple<LangCaption, int, int>>& items) {
+    if (!outbar_) return;
+    cBand* band = outbar_->AddBand(caption, caption);
+    if (!band) return;
+    for (const auto& [item, icon, tooltip] : items)
+        outbar_->AddItem(band, languages().caption(item), icon, languages().text(tooltip));
+}
+
+void Controller_Class::place_progressbars() {
+    if (!view_.place_progress_bar) return;
+    int k = 0;
+    for (const Encoder_Class* encoder : std::as_const(encoders_)) {
+        ++k;
+        view_.place_progress_bar(encoder->WebcamIndex, 2 * k + 1);
+    }
+}
+
+void Controller_Class::Outbarclick(const cItem* item) {
+    Trace trace(kTraceSource, QStringLiteral("Outbarclick"));
+    if (!item || !item->Band) return;
+    BusyPointer busy;
+    const QString band = item->Band->ButtonText;
+    const QString caption = item->Text;
+    const Languages& lang = languages();
+    auto is = [&](LangCaption c) { return caption == lang.caption(c); };
+    auto call = [](const std::function<void()>& opener) {
+        if (opener) opener();
+    };
+
+    if (band == lang.caption(LangCaption::T_Web_Chat)) {
+        if (is(LangCaption::T_Chat_Server))
+            call(openers_.chat_server);
+        else if (is(LangCaption::T_Chat_Client))
+            call(openers_.chat_client);
+    } else if (band == lang.caption(LangCaption::T_Einstellungen)) {
+        if (is(LangCaption::T_Netzwerk))
+            call(openers_.network);
+        else if (is(LangCaption::T_Administration))
+            show_Administration();
+        else if (is(LangCaption::T_Allgemeines))
+            show_Allgemeines();
+        else if (is(LangCaption::T_Online_Update))
+            show_Online_Update();
+    } else {
+        static const LangCaption kWebcamItems[] = {
+            LangCaption::T_Konfiguration, LangCaption::T_Encoder,   LangCaption::T_Vorschau,
+            LangCaption::T_Statistik,     LangCaption::T_Konferenz, LangCaption::T_Grabber,
+            LangCaption::T_WebClient};
+        for (LangCaption c : kWebcamItems) {
+            if (!is(c)) continue;
+            if (openers_.webcam_window) openers_.webcam_window(band, c);
+            break;
+        }
+    }
+}
+
+namespace {
+
+void show_protected(const QString& source, const QString& what, int protection,
+                    const std::function<void()>& opener) {
+    log_status(source, QStringLiteral("Öffne ") + what + QStringLiteral(" ..."));
+    if (verifiziere_authentification(protection) && opener) opener();
+    clear_statuspanel();
+}
+
+} // namespace
+
+void Controller_Class::show_Administration() {
+    show_protected(QStringLiteral("Administration Form"), QStringLiteral("Administration"), 10,
+                   openers_.administration);
+}
+
+void Controller_Class::show_Allgemeines() {
+    show_protected(QStringLiteral("Allgemeines Form"), QStringLiteral("Allgemeines"), 11,
+                   openers_.allgemeines);
+}
+
+void Controller_Class::show_Online_Update() {
+    show_protected(QStringLiteral("Online_Update Form"), QStringLiteral("Online_Update"), 14,
+                   openers_.online_update);
+}
+
+Encoder_Class* Controller_Class::Finde_FirstItem() const {
+    if (encoders_.isEmpty()) {
+        log_error(kTraceSource + QStringLiteral(" / Finde_FirstItem (Encoder)"),
+                  QStringLiteral("No webcam"));
+        return nullptr;
+    }
+    return encoders_.first();
+}
+
+Encoder_Class* Controller_Class::Finde_Item(const QString& name) const {
+    return find_by_name(encoders_, name, "Finde_Item (Encoder)");
+}
+
+WebClient_Class* Controller_Class::Finde_Item2(const QString& name) const {
+    return find_by_name(webClients_, name, "Finde_Item2 (WebClient)");
+}
+
+Konferenz_Class* Controller_Class::Finde_Item3(const QString& name) const {
+    return find_by_name(konferenzen_, name, "Finde_Item3 (Konferenz)");
+}
+
+Grabber_Class* Controller_Class::Finde_Item4(const QString& name) const {
+    return find_by_name(grabbers_, name, "Finde_Item4 (Grabber)");
+}
+
+Filter_Class* Controller_Class::Finde_Item5(const QString& name) const {
+    return find_by_name(filters_, name, "Finde_Item4 (Filter)");
+}
+
+Controller_Class& controller() {
+    static Controller_Class registry;
+    return registry;
+}
