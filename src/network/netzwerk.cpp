@@ -1,0 +1,333 @@
+#include "network/netzwerk.h"
+
+#include "admin/languages.h"
+#include "core/busy_pointer.h"
+#include "core/funktionen.h"
+#include "core/logs.h"
+#include "core/setting_values.h"
+#include "core/settings_store.h"
+#include "network/host_information.h"
+#include "network/nmcli.h"
+#include "network/online_probe.h"
+#include "network/page_fetch.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const QString kOwner = QString::fromLatin1(Netzwerk::kSection);
+const QString kLoopback = QStringLiteral("127.0.0.1");
+
+// The system's dial-up list has room for this many entries.
+constexpr int kMaxConnections = 256;
+// Addresses taken from one adapter and rows read from the address table.
+constexpr int kPerAdapter = 9;
+constexpr int kTableRows = 11;
+
+QString key(const char* name) {
+    return QString::fromLatin1(name);
+}
+
+QString website_key(int n) {
+    return QStringLiteral("IPWebsites") + QString::number(n);
+}
+
+void store(const char* name, const QString& value) {
+    save_setting(kOwner, key(name), value);
+}
+
+QString stored(const char* name, const QString& def) {
+    return get_setting(kOwner, key(name), def);
+}
+
+// Collects distinct addresses up to the list's size.
+class Collector {
+public:
+    void take(const QString& address) {
+        if (full() || address.isEmpty() || address == kLoopback || found_.contains(address)) return;
+        found_.append(address);
+    }
+    bool full() const { return found_.size() >= Netzwerk::kIpCount; }
+    QStringList& found() { return found_; }
+
+private:
+    QStringList found_;
+};
+
+} // namespace
+
+const QString Netzwerk::kDefaultEchoPage1 = QStringLiteral("http://checkip.amazonaws.com/");
+const QString Netzwerk::kDefaultEchoPage2 = QStringLiteral("https://api.ipify.org/");
+const QString Netzwerk::kFormerEchoPage2 = QStringLiteral("http://www.ipify.org/");
+
+Netzwerk::Netzwerk() : sources_(system_address_sources()), onlineProbe_(system_reports_online) {}
+
+// --- Stored properties -------------------------------------------------------------------
+
+void Netzwerk::set_Onlineverbindung(const QString& v) {
+    onlineverbindung_ = v;
+    store("mvarOnlineverbindung", v);
+}
+
+void Netzwerk::set_wievielte_IP(qint16 v) {
+    wievielteIp_ = v;
+    store("mvarwievielte_IP", QString::number(v));
+}
+
+void Netzwerk::set_IPWebsite(const QString& v) {
+    ipWebsite_ = v;
+    store("mvarIPWebsite", v);
+}
+
+void Netzwerk::set_auto_online(bool v) {
+    autoOnline_ = v;
+    store("mvarauto_online", flag_text(v));
+}
+
+void Netzwerk::set_auto_IPcheck(bool v) {
+    autoIpCheck_ = v;
+    store("mvarauto_IPcheck", flag_text(v));
+}
+
+void Netzwerk::set_auto_IPcheck_website(bool v) {
+    autoIpCheckWebsite_ = v;
+    store("mvarauto_IPcheck_website", flag_text(v));
+}
+
+void Netzwerk::set_akt_IP(const QString& v) {
+    aktIp_ = v;
+    store("mvarakt_IP", v);
+    log_status(kOwner, QStringLiteral("setze aktuelle IP auf: ") + v);
+}
+
+void Netzwerk::set_IPWebsiteCount(qint16 v) {
+    ipWebsiteCount_ = v;
+    store("mvarIPWebsiteCount", QString::number(v));
+}
+
+// --- Start-up ----------------------------------------------------------------------------
+
+void Netzwerk::Init_Netzwerk() {
+    Trace trace(kOwner, QStringLiteral("Init_Netzwerk"));
+    log_status(QStringLiteral("Tavi"), QStringLiteral("Initialisieren Netzwerk Class ..."));
+    lokalIp_ = kLoopback;
+    lanName_ = get_PCName();
+
+    ipWebsiteCount_ = read_int16(stored("mvarIPWebsiteCount", QStringLiteral("0")));
+    if (ipWebsiteCount_ == 0) {
+        add_ip_website(kDefaultEchoPage1);
+        add_ip_website(kDefaultEchoPage2);
+    }
+    // Settings of older versions name the public service's home page, which no longer
+    // answers with the bare address; its automation page replaces it.
+    if (ip_website(2) == kFormerEchoPage2) {
+        save_setting(kOwner, website_key(2), QString());
+        add_ip_website(kDefaultEchoPage2);
+    }
+
+    aktIp_ = stored("mvarakt_IP", kLoopback);
+    autoOnline_ = read_flag(stored("mvarauto_online", QStringLiteral("0")));
+    autoIpCheck_ = read_flag(stored("mvarauto_IPcheck", QStringLiteral("1")));
+    autoIpCheckWebsite_ = read_flag(stored("mvarauto_IPcheck_website", QStringLiteral("0")));
+    onlineverbindung_ = stored("mvarOnlineverbindung", QString());
+    wievielteIp_ = read_int16(stored("mvarwievielte_IP", QStringLiteral("0")));
+    ipWebsite_ = stored("mvarIPWebsite", QString());
+    clear_statuspanel();
+}
+
+// --- Local addresses ---------------------------------------------------------------------
+
+QStringList Netzwerk::get_IPs() {
+    Trace trace(kOwner, QStringLiteral("get_IPs"));
+    Collector ips;
+
+    {
+        // A failure of the adapter query is no surprise on every system: Debug only.
+        log_debug(kOwner, QStringLiteral("Start get_IPs1"));
+        const AdapterAddresses source =
+            sources_.adapters ? sources_.adapters() : AdapterAddresses{};
+        for (const QStringList& adapter : source.adapters) {
+            int taken = 0;
+            for (const QString& address : adapter) {
+                if (address.isEmpty()) continue;
+                if (++taken > kPerAdapter) break;
+                ips.take(address);
+            }
+        }
+        if (source.error.isEmpty())
+            log_debug(kOwner, QStringLiteral("Ende get_IPs1"));
+        else
+            log_debug(kOwner + QStringLiteral(" / get_IPs1"), source.error);
+    }
+    {
+        Trace step(kOwner, QStringLiteral("get_IPs2"));
+        const AddressRows source = sources_.addressTable ? sources_.addressTable() : AddressRows{};
+        for (const QString& row : source.rows.mid(0, kTableRows))
+            if (row != u"0.0.0.0") ips.take(row);
+        if (!source.error.isEmpty()) step.fail(source.error);
+    }
+    {
+        Trace step(kOwner, QStringLiteral("get_IPs3"));
+        const AddressRows source =
+            sources_.hostAddresses ? sources_.hostAddresses() : AddressRows{};
+        for (const QString& address : source.rows)
+            ips.take(address);
+        if (!source.error.isEmpty()) step.fail(source.error);
+    }
+
+    QStringList list = ips.found();
+    while (list.size() < kIpCount)
+        list.append(languages().platzhalter());
+
+    // Choosing automatically: the last public address wins, else the first position. The
+    // choice is not stored; the operator's own choice is.
+    if (wievielteIp_ == 0) {
+        wievielteIp_ = 1;
+        for (int i = 0; i < list.size(); ++i)
+            if (is_public_ip(list[i])) wievielteIp_ = qint16(i + 1);
+    }
+    return list;
+}
+
+// --- IP echo pages -----------------------------------------------------------------------
+
+QStringList Netzwerk::get_IPWebsites() {
+    Trace trace(kOwner, QStringLiteral("get_IPWebsites"));
+    QStringList pages;
+    const int last = std::max<int>(kMaxIpWebsite, ipWebsiteCount_);
+    for (int n = 0; n <= last; ++n) {
+        const QString page = get_setting(kOwner, website_key(n), QString());
+        if (!page.isEmpty()) pages.append(page);
+    }
+    return pages;
+}
+
+QString Netzwerk::ip_website(int n) {
+    return get_setting(kOwner, website_key(n), QString());
+}
+
+void Netzwerk::add_ip_website(const QString& address) {
+    Trace trace(kOwner, QStringLiteral("add_ip_website"));
+    if (ipWebsiteCount_ == std::numeric_limits<qint16>::max()) {
+        trace.fail(QStringLiteral("no free number for another IP echo page"));
+        return;
+    }
+    set_IPWebsiteCount(qint16(ipWebsiteCount_ + 1));
+    save_setting(kOwner, website_key(ipWebsiteCount_), address);
+}
+
+void Netzwerk::remove_ip_website(const QString& address) {
+    Trace trace(kOwner, QStringLiteral("remove_ip_website"));
+    for (int n = 0; n <= ipWebsiteCount_; ++n) {
+        if (get_setting(kOwner, website_key(n), QString()) == address) {
+            save_setting(kOwner, website_key(n), QString());
+            return;
+        }
+    }
+}
+
+QString Netzwerk::Get_ip_from_website(const QString& address) {
+    Trace trace(kOwner, QStringLiteral("Get_ip_from_website"));
+    BusyPointer busy;
+    const PageFetch page = fetch_page(address, fetchTimeoutMs_);
+    if (!page.problem.isEmpty())
+        log_debug(kOwner, QStringLiteral("Get_ip_from_website ") + address + QStringLiteral(": ") +
+                              page.problem);
+
+    // The prefix lets an address at the very start of the page be found.
+    const QString text = QStringLiteral("-----") + page.body;
+    if (text.size() < 6) {
+        log_debug(kOwner, QString());
+        log_error(kOwner, languages().text(82));
+        return kLoopback;
+    }
+    const QString ip = extract_ip(text);
+    if (ip.size() < 5) {
+        log_debug(kOwner, ip);
+        log_error(kOwner, languages().text(81));
+        return kLoopback;
+    }
+    return ip;
+}
+
+void Netzwerk::Auto_Set_InternetIP() {
+    Trace trace(kOwner, QStringLiteral("Auto_Set_InternetIP"));
+    const QString placeholder = languages().platzhalter();
+    QString candidate;
+    if (autoIpCheck_) {
+        const QStringList ips = get_IPs();
+        if (wievielteIp_ >= 1 && wievielteIp_ <= ips.size()) {
+            const QString& entry = ips[wievielteIp_ - 1];
+            if (!entry.isEmpty() && entry != placeholder) candidate = entry;
+        }
+    }
+    if (autoIpCheckWebsite_ && !get_IPWebsites().isEmpty()) {
+        const QString answer = Get_ip_from_website(ipWebsite_);
+        if (!answer.isEmpty() && answer != placeholder) candidate = answer;
+    }
+    if (candidate.isEmpty())
+        aktIp_ = stored("mvarakt_IP", kLoopback);
+    else
+        set_akt_IP(candidate);
+}
+
+// --- Online state and dial-up ------------------------------------------------------------
+
+bool Netzwerk::online() {
+    return onlineProbe_ && onlineProbe_();
+}
+
+StateRecord Netzwerk::get_Onlinestatus() {
+    Trace trace(kOwner, QStringLiteral("get_Onlinestatus"));
+    if (online()) return {QStringLiteral("ONLINE"), state_colour::kGood};
+    return {QStringLiteral("OFFLINE"), state_colour::kBad};
+}
+
+QStringList Netzwerk::get_Onlineverbindungen() {
+    Trace trace(kOwner, QStringLiteral("get_Onlineverbindungen"));
+    const ConnectionList list = nmcli_connections(false);
+    if (!list.problem.isEmpty())
+        log_debug(kOwner, QStringLiteral("no dial-up entries: ") + list.problem);
+    QStringList names;
+    for (const QString& name : list.names) {
+        if (names.size() >= kMaxConnections) break;
+        if (!name.isEmpty()) names.append(name);
+    }
+    if (names.isEmpty()) names.append(languages().platzhalter());
+    return names;
+}
+
+void Netzwerk::make_Onlineverbindung() {
+    Trace trace(kOwner, QStringLiteral("make_Onlineverbindung"));
+    const QString name = onlineverbindung_;
+    if (name.isEmpty()) return;
+    const QString source = QStringLiteral("Tavi");
+    if (online()) {
+        log_status(source, QStringLiteral("PC ist schon Online"));
+        return;
+    }
+    log_status(source, QStringLiteral("Starte Onlineverbindung: ") + name);
+    const DialResult dial = nmcli_dial(name, dialChecks_, dialIntervalMs_);
+    if (!dial.problem.isEmpty())
+        log_debug(kOwner, QStringLiteral("make_Onlineverbindung: ") + dial.problem);
+    if (dial.active || dial.dialSucceeded)
+        log_status(source, QStringLiteral("Online verbindung wurde hergestellt."));
+    else
+        log_status(source, QStringLiteral("Online Verbindung konnte nicht hergestellt werden."));
+}
+
+QString Netzwerk::get_PCName() {
+    Trace trace(kOwner, QStringLiteral("get_PCName"));
+    const clsHostInformation host;
+    if (host.HostName().isEmpty()) {
+        log_error(kOwner, QStringLiteral("Windows Sockets error: gethostname "));
+        return QStringLiteral("Error");
+    }
+    return host.HostName().trimmed();
+}
+
+Netzwerk& netzwerk() {
+    static Netzwerk instance;
+    return instance;
+}
