@@ -1,0 +1,182 @@
+#include "core/busy_pointer.h"
+#include "network_fixture.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace {
+
+const QString kSection = QStringLiteral("Netzwerk Class");
+
+QByteArray http(const QByteArray& status, const QByteArray& body) {
+    return "HTTP/1.1 " + status +
+           "\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// An IP echo page on the loopback address, served from this thread: it can only answer
+// while the caller lets events run. An empty response means it never answers.
+class EchoPage {
+public:
+    EchoPage() {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = server_.nextPendingConnection()) {
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    request_ += s->readAll();
+                    if (!request_.contains("\r\n\r\n") || response_.isEmpty()) return;
+                    s->write(response_);
+                    s->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString url(const QString& path = "/") const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
+    }
+    void answer(const QByteArray& response) { response_ = response; }
+    const QByteArray& request() const { return request_; }
+
+private:
+    QTcpServer server_;
+    QByteArray response_;
+    QByteArray request_;
+};
+
+class IpEchoTest : public NetworkFixture {
+protected:
+    QString t81() const { return languages().text(81); }
+    QString t82() const { return languages().text(82); }
+};
+
+} // namespace
+
+TEST_F(IpEchoTest, AddressFromThePageOrLoopbackWithTheReason) {
+    ASSERT_FALSE(t81().isEmpty());
+    ASSERT_FALSE(t82().isEmpty());
+    const struct {
+        QByteArray response;
+        QString ip;
+        QString error; // "" / T81 / T82
+    } cases[] = {
+        {http("200 OK", "<html><body>Ihre IP-Adresse: 84.1.2.3</body></html>"), "84.1.2.3", ""},
+        {http("200 OK", "84.1.2.3"), "84.1.2.3", ""}, // the bare address of an echo service
+        {http("200 OK", "84.1.2.3\n"), "84.1.2.3", ""},
+        {http("200 OK", ""), "127.0.0.1", t82()},
+        {http("200 OK", "Heute keine Adresse"), "127.0.0.1", t81()},
+        // An error page is not the echo page's answer, whatever it holds.
+        {http("404 Not Found", "Apache Server at 84.1.2.3 Port 80"), "127.0.0.1", t82()},
+    };
+    for (const auto& c : cases) {
+        for (Log_Class* log : all_logs())
+            log->clear_entries();
+        EchoPage page;
+        page.answer(c.response);
+        Netzwerk net;
+        EXPECT_EQ(net.Get_ip_from_website(page.url("/ip")), c.ip) << c.response.toStdString();
+        EXPECT_TRUE(page.request().startsWith("GET /ip HTTP/1.1\r\n"));
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(count_source(error_log(), kSection), 0) << c.response.toStdString();
+        } else {
+            EXPECT_TRUE(has_line(error_log(), kSection, c.error)) << c.response.toStdString();
+            EXPECT_EQ(error_log().entries().size(), 1);
+        }
+        EXPECT_TRUE(has_line(debug_log(), kSection, "Ende Get_ip_from_website"));
+    }
+    // Nothing came back: the Debug line holds the empty answer.
+    for (Log_Class* log : all_logs())
+        log->clear_entries();
+    EchoPage empty;
+    empty.answer(http("200 OK", ""));
+    Netzwerk().Get_ip_from_website(empty.url());
+    EXPECT_TRUE(has_line(debug_log(), kSection, ""));
+}
+
+TEST_F(IpEchoTest, APageThatNeverAnswersEndsAtTheTimeout) {
+    EchoPage silent; // accepts, reads, never answers
+    Netzwerk net;
+    net.set_fetch_timeout_ms(300);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(net.Get_ip_from_website(silent.url()), "127.0.0.1");
+    EXPECT_LT(timer.elapsed(), 10000); // far below the 15 s default, on a loaded machine too
+    EXPECT_FALSE(silent.request().isEmpty());
+    EXPECT_TRUE(has_line(error_log(), kSection, languages().text(82)));
+}
+
+TEST_F(IpEchoTest, AddressesThatCannotBeFetchedGiveLoopback) {
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        closedPort = probe.serverPort();
+    }
+    const QString addresses[] = {
+        QStringLiteral("http://127.0.0.1:%1/").arg(closedPort), // refused
+        "",
+        "kein Link",
+        "file:///etc/hostname", // only web pages are asked
+        "ftp://127.0.0.1/ip.txt",
+    };
+    for (const QString& address : addresses) {
+        error_log().clear_entries();
+        Netzwerk net;
+        net.set_fetch_timeout_ms(5000);
+        EXPECT_EQ(net.Get_ip_from_website(address), "127.0.0.1") << address.toStdString();
+        EXPECT_TRUE(has_line(error_log(), kSection, languages().text(82))) << address.toStdString();
+    }
+}
+
+TEST_F(IpEchoTest, BusyPointerDuringTheFetchAndEventsKeepRunning) {
+    QList<bool> pointer;
+    bool queuedRan = false;
+    bool busyWhileQueued = false;
+    set_busy_pointer_handler([&](bool busy) {
+        pointer.append(busy);
+        if (!busy) return;
+        // Posted once the pointer is busy: it runs only if the fetch lets events run.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&] {
+                queuedRan = true;
+                busyWhileQueued = pointer.last();
+            },
+            Qt::QueuedConnection);
+    });
+    EchoPage page;
+    page.answer(http("200 OK", "84.1.2.3"));
+    Netzwerk net;
+    EXPECT_EQ(net.Get_ip_from_website(page.url()), "84.1.2.3");
+    set_busy_pointer_handler(nullptr);
+    EXPECT_TRUE(queuedRan);
+    EXPECT_TRUE(busyWhileQueued);
+    EXPECT_EQ(pointer, (QList<bool>{true, false}));
+}
+
+TEST_F(IpEchoTest, ListTwoTakesTheAddressOfTheEchoPageInUse) {
+    EchoPage page;
+    page.answer(http("200 OK", "Current IP Address: 85.2.3.4"));
+    Netzwerk net;
+    net.Init_Netzwerk();
+    feed(net, {{"192.168.1.10", "84.1.2.3"}});
+    net.set_IPWebsite(page.url());
+    net.set_auto_IPcheck_website(true);
+    net.Auto_Set_InternetIP(); // list 1 is on too: list 2 has the last word
+    EXPECT_EQ(net.akt_IP(), "85.2.3.4");
+    EXPECT_EQ(stored("mvarakt_IP"), "85.2.3.4");
+    EXPECT_TRUE(has_line(status_log(), kSection, "setze aktuelle IP auf: 85.2.3.4"));
+}
+
+TEST_F(IpEchoTest, ListTwoWithoutAnyEchoPageLeavesListOne) {
+    Netzwerk net;
+    net.Init_Netzwerk();
+    net.remove_ip_website(Netzwerk::kDefaultEchoPage1);
+    net.remove_ip_website(Netzwerk::kDefaultEchoPage2);
+    feed(net, {{"192.168.1.10", "84.1.2.3"}});
+    net.set_IPWebsite("http://127.0.0.1:1/");
+    net.set_auto_IPcheck_website(true);
+    net.Auto_Set_InternetIP();
+    EXPECT_EQ(net.akt_IP(), "84.1.2.3");
+    EXPECT_EQ(count_source(error_log(), kSection), 0); // no page was asked
+}
