@@ -1,0 +1,79 @@
+#include "admin/allgemeines_class.h"
+
+#include "admin/autostart_entry.h"
+#include "core/busy_pointer.h"
+#include "core/logs.h"
+#include "core/setting_values.h"
+#include "core/settings_store.h"
+#include "webcam/controller_class.h"
+#include "webcam/encoder_class.h"
+
+namespace {
+const QString kSection = QStringLiteral("Allgemeines Class");
+const QString kTooltips = QStringLiteral("mvarTooltips");
+const QString kAutostart = QStringLiteral("mvarautostart");
+const QString kAutostartMin = QStringLiteral("mvarautostart_min");
+} // namespace
+
+void Allgemeines_Class::init_Allgemeines() {
+    Trace trace(kSection, QStringLiteral("init_Allgemeines Class"));
+    log_status(kSection, QStringLiteral("Initialisieren Allgemeines Class ..."));
+    tooltips_ = read_flag(get_setting(kSection, kTooltips, QStringLiteral("1")));
+    autostart_ = read_flag(get_setting(kSection, kAutostart, QStringLiteral("0")));
+    autostartMin_ = read_flag(get_setting(kSection, kAutostartMin, QStringLiteral("0")));
+    clear_statuspanel();
+}
+
+void Allgemeines_Class::setTooltips(bool on) {
+    save_setting(kSection, kTooltips, flag_text(on));
+    tooltips_ = on;
+}
+
+void Allgemeines_Class::setAutostart(bool on) {
+    save_setting(kSection, kAutostart, flag_text(on));
+    autostart_ = on;
+}
+
+void Allgemeines_Class::setAutostart_min(bool on) {
+    save_setting(kSection, kAutostartMin, flag_text(on));
+    autostartMin_ = on;
+}
+
+void Allgemeines_Class::write_autostart(bool on, bool minimised) {
+    Trace trace(kSection, QStringLiteral("write_autostart"));
+    const QString problem = on ? write_autostart_entry(minimised) : remove_autostart_entry();
+    if (!problem.isEmpty()) {
+        clear_statuspanel();
+        trace.fail(problem);
+        return;
+    }
+    log_status(kSection, on ? QStringLiteral("Autostart als Programm eingeschalten...")
+                            : QStringLiteral("Autostart als Programm ausgeschalten..."));
+    clear_statuspanel();
+}
+
+void Allgemeines_Class::Check_autostart() {
+    Check_autostart(controller().Encoder_Collection());
+}
+
+void Allgemeines_Class::Check_autostart(const QList<Encoder_Class*>& encoders) {
+    Trace trace(kSection, QStringLiteral("Check_autostart"));
+    bool busy = false;
+    for (Encoder_Class* encoder : encoders) {
+        if (!encoder || !encoder->Autostart()) continue;
+        if (!busy) set_busy_pointer(busy = true);
+        log_status(kSection, QStringLiteral("Autostart Encoder ") + encoder->WebcamName);
+        if (encoder_autostart)
+            encoder_autostart(encoder);
+        else
+            log_debug(kSection, QStringLiteral("Encoder ") + encoder->WebcamName +
+                                    QStringLiteral(" cannot be started yet: no encoder session"));
+    }
+    clear_statuspanel();
+    if (busy) set_busy_pointer(false);
+}
+
+Allgemeines_Class& allgemeines() {
+    static Allgemeines_Class instance;
+    return instance;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class Encoder_Class;
+
+// The program-wide options (section "Allgemeines Class"): whether the windows show their
+// yellow tip boxes, whether the program starts with the desktop session (optionally
+// minimised), and the automatic start of the encoders marked for it at the end of
+// start-up. GUI thread only.
+class Allgemeines_Class {
+public:
+    void init_Allgemeines();
+
+    bool Tooltips() const { return tooltips_; }
+    void setTooltips(bool on);
+    bool autostart() const { return autostart_; }
+    void setAutostart(bool on);
+    bool autostart_min() const { return autostartMin_; }
+    void setAutostart_min(bool on);
+
+    // Writes the autostart entry (on) or removes it (off). A write or removal that fails
+    // is an Error line "Allgemeines Class / write_autostart" with the reason.
+    void write_autostart(bool on, bool minimised);
+
+    // Starts, in registry order, every encoder whose automatic-start flag is on.
+    void Check_autostart();
+    void Check_autostart(const QList<Encoder_Class*>& encoders);
+
+    // How an encoder is started here: prepare its control window without showing it and
+    // without the password check, then start it. Installed by the encoder session; while
+    // it is empty an encoder marked for automatic start is only reported on the Debug log.
+    std::function<void(Encoder_Class*)> encoder_autostart;
+
+private:
+    bool tooltips_ = true;
+    bool autostart_ = false;
+    bool autostartMin_ = false;
+};
+
+// The program's one general settings object.
+Allgemeines_Class& allgemeines();

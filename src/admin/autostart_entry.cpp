@@ -1,0 +1,96 @@
+#include "admin/autostart_entry.h"
+
+#include "core/program_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+QString autostart_folder() {
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return QDir::cleanPath(base + QStringLiteral("/autostart"));
+}
+
+// The escaping of a string value in a desktop entry file, applied after the Exec quoting.
+QString escape_string_value(const QString& value) {
+    QString out;
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString autostart_entry_path() {
+    return autostart_folder() + QStringLiteral("/tavi.desktop");
+}
+
+QString autostart_program() {
+    return program_path(QStringLiteral("tavi"));
+}
+
+QString quote_exec_argument(const QString& argument) {
+    QString out = QStringLiteral("\"");
+    for (const QChar c : argument) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            out += u'\\';
+        else if (c == u'%')
+            out += u'%';
+        out += c;
+    }
+    return out + u'"';
+}
+
+QString autostart_exec(const QString& program, bool minimised) {
+    return quote_exec_argument(program) + (minimised ? QStringLiteral(" -min") : QString());
+}
+
+QByteArray autostart_entry_content(const QString& program, bool minimised) {
+    const QString text = QStringLiteral("[Desktop Entry]\n"
+                                        "Type=Application\n"
+                                        "Name=TC Tavi\n"
+                                        "Exec=") +
+                         escape_string_value(autostart_exec(program, minimised)) +
+                         QStringLiteral("\nTerminal=false\n");
+    return text.toUtf8();
+}
+
+QString write_autostart_entry(bool minimised) {
+    const QString path = autostart_entry_path();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return QStringLiteral("Cannot create the folder ") + QFileInfo(path).absolutePath();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return path + QStringLiteral(": ") + file.errorString();
+    const QByteArray content = autostart_entry_content(autostart_program(), minimised);
+    if (file.write(content) != content.size() || !file.commit())
+        return path + QStringLiteral(": ") + file.errorString();
+    return {};
+}
+
+QString remove_autostart_entry() {
+    QFile file(autostart_entry_path());
+    if (!file.exists()) return {};
+    if (!file.remove()) return file.fileName() + QStringLiteral(": ") + file.errorString();
+    return {};
+}
