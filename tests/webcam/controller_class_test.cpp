@@ -1,0 +1,204 @@
+#include "webcam/controller_class.h"
+
+#include "controls/outbar_model.h"
+#include "core/authorization.h"
+#include "filters/filter_class.h"
+#include "filters/grabber_class.h"
+#include "publish/webclient_class.h"
+#include "registry_fixture.h"
+#include "webcam/encoder_class.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+class RegistryTest : public RegistryFixture {
+protected:
+    void TearDown() override {
+        set_authorization_check({});
+        RegistryFixture::TearDown();
+    }
+    // Runs init and Build with a navigation bar and a recording view.
+    void build(Controller_Class& registry) {
+        registry.setOutbar(&outbar_);
+        registry.view().add_webcam_panels = [this](int slot, int k, const QString& name) {
+            panels_.append(QStringLiteral("%1:%2:%3").arg(slot).arg(k).arg(name));
+        };
+        registry.view().place_progress_bar = [this](int bar, int panel) {
+            placed_.append(QStringLiteral("%1->%2").arg(bar).arg(panel));
+        };
+        registry.view().splash_progress = [this](int p) { progress_.append(p); };
+        registry.init();
+        registry.Build();
+    }
+    QStringList bandCaptions() const {
+        QStringList captions;
+        for (const auto& band : outbar_.Bands())
+            captions << band->ButtonText;
+        return captions;
+    }
+
+    static QString chat() { return languages().caption(LangCaption::T_Web_Chat); }
+    static QString settings() { return languages().caption(LangCaption::T_Einstellungen); }
+
+    cOutBar outbar_;
+    QStringList panels_;
+    QStringList placed_;
+    QList<int> progress_;
+};
+
+} // namespace
+
+TEST_F(RegistryTest, FreshInstallHasOneWebcamWithItsBandPanelsAndProgressBar) {
+    Controller_Class registry;
+    build(registry);
+
+    EXPECT_EQ(registry.Count(), 1);
+    EXPECT_EQ(stored("Name1"), "WEBCAM 1");
+    ASSERT_EQ(registry.Encoder_Collection().size(), 1);
+    EXPECT_EQ(registry.Encoder_Collection()[0]->WebcamName, "WEBCAM 1");
+    EXPECT_EQ(registry.Encoder_Collection()[0]->WebcamIndex, 1);
+    EXPECT_EQ(bandCaptions(), QStringList({"WEBCAM 1", chat(), settings()}));
+    EXPECT_EQ(panels_, QStringList({"1:1:WEBCAM 1"}));
+    EXPECT_EQ(placed_, QStringList({"1->3"}));
+    EXPECT_EQ(outbar_.BandIndex(), 1);
+    EXPECT_EQ(progress_.first(), 60);
+    EXPECT_EQ(progress_.last(), 100);
+
+    // The items of a webcam band, in order, with their icons and tool tips.
+    const cBand* band = outbar_.Bands().Item(1);
+    ASSERT_EQ(band->Items().count(), 7);
+    QList<int> icons;
+    for (const auto& item : band->Items())
+        icons << item->IconIndex;
+    EXPECT_EQ(icons, QList<int>({0, 1, 2, 3, 13, 4, 5}));
+    EXPECT_EQ(band->Items().Item(1)->Text, languages().caption(LangCaption::T_Konfiguration));
+    EXPECT_EQ(band->Items().Item(1)->Tooltip, languages().text(63));
+    const cBand* settings = outbar_.Bands().Item(3);
+    ASSERT_EQ(settings->Items().count(), 4);
+    EXPECT_EQ(settings->Items().Item(4)->Tooltip, languages().text(79));
+
+    EXPECT_TRUE(has_line(debug_log(), "ControllerClass", "Start Build"));
+    EXPECT_TRUE(has_line(debug_log(), "ControllerClass", "Ende Build"));
+    EXPECT_TRUE(has_line(debug_log(), "Encoder_Class WEBCAM 1", "Start Init_Encoder"));
+    EXPECT_TRUE(has_line(status_log(), "WEBCAM 1", "Initialisieren Encoder: WEBCAM 1"));
+}
+
+TEST_F(RegistryTest, StoredListRulesOfInit) {
+    struct Case {
+        const char* count;
+        qint16 expected;
+    };
+    for (const Case& c : {Case{"0", 1}, Case{"-3", 1}, Case{"abc", 1}, Case{" 4 ", 4}}) {
+        store("Count", c.count);
+        store("Name1", "Andere");
+        Controller_Class registry;
+        registry.init();
+        EXPECT_EQ(registry.Count(), c.expected) << c.count;
+        EXPECT_EQ(stored("Name1"), "WEBCAM 1") << "slot 1 is always WEBCAM 1";
+    }
+}
+
+TEST_F(RegistryTest, EmptiedSlotsAndLowerCaseNamesAreLaidOutWithoutGaps) {
+    store("Count", "4");
+    store("Name2", "");
+    store("Name3", "garten");
+    store("Name4", "Hof");
+    Controller_Class registry;
+    build(registry);
+
+    QStringList names;
+    QList<int> slotNumbers;
+    for (const Encoder_Class* e : registry.Encoder_Collection()) {
+        names << e->WebcamName;
+        slotNumbers << e->WebcamIndex;
+    }
+    EXPECT_EQ(names, QStringList({"WEBCAM 1", "GARTEN", "HOF"}));
+    EXPECT_EQ(slotNumbers, QList<int>({1, 3, 4})); // slot numbers kept: progress bar indices
+    EXPECT_EQ(panels_, QStringList({"1:1:WEBCAM 1", "3:2:GARTEN", "4:3:HOF"}));
+    EXPECT_EQ(placed_, QStringList({"1->3", "3->5", "4->7"}));
+    EXPECT_EQ(bandCaptions(), QStringList({"WEBCAM 1", "GARTEN", "HOF", chat(), settings()}));
+    EXPECT_EQ(registry.Encoder_Collection()[1]->section(), "Encoder_Class GARTEN");
+    EXPECT_EQ(registry.Finde_Item5("GARTEN")->section(), "Init_FilterClass GARTEN");
+    EXPECT_EQ(registry.Finde_Item2("HOF")->WebcamIndex, 4);
+}
+
+TEST_F(RegistryTest, DuplicateNamesGiveTwoSetsButLookupsFindTheFirst) {
+    store("Count", "3");
+    store("Name2", "HOF");
+    store("Name3", "hof");
+    Controller_Class registry;
+    build(registry);
+
+    ASSERT_EQ(registry.Grabber_Collection().size(), 3);
+    EXPECT_EQ(registry.Finde_Item("HOF")->WebcamIndex, 2);
+    EXPECT_EQ(registry.Finde_Item4("HOF")->WebcamIndex, 2);
+    // The second band with the same caption has the same key and is refused.
+    EXPECT_EQ(bandCaptions(), QStringList({"WEBCAM 1", "HOF", chat(), settings()}));
+    EXPECT_TRUE(has_line(error_log(), "CBands / add", "Key is not unique in collection: HOF"));
+
+    error_log().clear_entries();
+    EXPECT_EQ(registry.Finde_Item("hof"), nullptr); // exact, case-sensitive
+    EXPECT_TRUE(
+        has_line(error_log(), "ControllerClass / Finde_Item (Encoder)", "Webcam 'hof' not found"));
+    EXPECT_EQ(registry.Finde_Item5("X"), nullptr);
+    EXPECT_EQ(error_log().entries().last().source, "ControllerClass / Finde_Item4 (Filter)");
+}
+
+TEST_F(RegistryTest, AddTakesTheNextSlotAndRemoveEmptiesEveryMatchingSlot) {
+    Controller_Class registry;
+    registry.init();
+    registry.add("GARTEN");
+    registry.add("HOF");
+    registry.add("GARTEN");
+    EXPECT_EQ(stored("Count"), "4");
+    EXPECT_EQ(stored("Name4"), "GARTEN");
+    EXPECT_TRUE(has_line(status_log(), "Controller_Class", "HOF added"));
+
+    registry.remove("GARTEN");
+    EXPECT_EQ(stored("Name2"), "");
+    EXPECT_EQ(stored("Name3"), "HOF");
+    EXPECT_EQ(stored("Name4"), "");
+    EXPECT_EQ(stored("Count"), "4"); // never lowered, slotNumbers never reused
+    EXPECT_TRUE(has_line(status_log(), "Controller_Class", "GARTEN removed"));
+
+    Controller_Class restarted;
+    restarted.init();
+    EXPECT_EQ(restarted.Count(), 4);
+    EXPECT_EQ(restarted.get_name(3), "HOF");
+    EXPECT_EQ(restarted.get_name(9), "");
+}
+
+TEST_F(RegistryTest, ItemClicksGoToTheirWindowsBehindTheirPasswordChecks) {
+    store("Count", "2");
+    store("Name2", "HOF");
+    Controller_Class registry;
+    QStringList opened;
+    registry.openers().administration = [&] { opened << "admin"; };
+    registry.openers().allgemeines = [&] { opened << "allgemein"; };
+    registry.openers().chat_client = [&] { opened << "chat client"; };
+    registry.openers().webcam_window = [&](const QString& webcam, LangCaption item) {
+        opened << webcam + "/" + Languages::caption_key(item);
+    };
+    build(registry);
+    QList<int> asked;
+    set_authorization_check([&](int n) {
+        asked << n;
+        return n != 11; // "Allgemeines" refused
+    });
+
+    auto click = [&](int band, int item) {
+        registry.Outbarclick(outbar_.Bands().Item(band)->Items().Item(item));
+    };
+    click(2, 5); // HOF: Grabber
+    click(2, 7); // HOF: WebClient
+    click(3, 2); // Web-Chat: Chat Client
+    click(4, 2); // Einstellungen: Administration
+    click(4, 3); // Einstellungen: Allgemeines (refused)
+    click(4, 4); // Online Update: no window yet, but checked
+    EXPECT_EQ(opened, QStringList({"HOF/T_Grabber", "HOF/T_WebClient", "chat client", "admin"}));
+    EXPECT_EQ(asked, QList<int>({10, 11, 14}));
+    EXPECT_TRUE(has_line(status_log(), "Administration Form", "Öffne Administration ..."));
+    EXPECT_TRUE(has_line(status_log(), "Online_Update Form", "Öffne Online_Update ..."));
+    EXPECT_TRUE(has_line(debug_log(), "ControllerClass", "Ende Outbarclick"));
+}
