@@ -1,0 +1,12 @@
+#pragma once
+
+class QWidget;
+class Tavi_MDI;
+
+// Where the small windows of the administration menu open in the main window's window
+// area, in twips: top = main window height / 2 - own height / 2 - 1500 and
+// left = (main window width - own width - navigation bar width) / 2, each applied only when
+// positive (else that coordinate stays). own*: the window's design size with the
+// themed-frame allowance. Moves the window's frame when it has one in the window area.
+void place_in_main_window(QWidget* window, const Tavi_MDI& main, int ownWidthTwips,
+                          int ownHeightTwips);
