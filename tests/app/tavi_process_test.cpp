@@ -1,5 +1,6 @@
 // The program as a whole: started as a process on the offscreen platform with its own
 // program folder and settings folder.
+#include "admin/admin_class.h"
 #include "support/temp_env.h"
 
 #include <QDeadlineTimer>
@@ -20,7 +21,7 @@ class TaviProcess : public ::testing::Test {
 protected:
     void SetUp() override {
         // A program folder with the shipped data the start looks for.
-        for (const char* dir : {"Lang", "Templates", "Profile"}) {
+        for (const char* dir : {"Lang", "Templates", "Profile", "Icons", "Tip"}) {
             QDir().mkpath(program(dir));
             const QString from = QStringLiteral(TAVI_BUILD_DIR "/") + dir;
             for (const QString& f : QDir(from).entryList(QDir::Files))
@@ -143,4 +144,34 @@ TEST_F(TaviProcess, LeftoverStartTraceKeepsItsMarkersUntilACompleteStart) {
     EXPECT_FALSE(QFile::exists(program("start.log")));
     ::kill(pid_t(first.processId()), SIGTERM);
     ASSERT_TRUE(first.waitForFinished(kWaitMs));
+}
+
+TEST_F(TaviProcess, StartPasswordDecidesWhetherTheProgramStarts) {
+    const QByteArray hash = hash_admin_password("Geheim").toUtf8();
+    ASSERT_FALSE(hash.isEmpty());
+    QDir().mkpath(env.settingsDir());
+    write_all(env.settingsDir() + "/Tavi_Settings.ini",
+              "[Admin Class]\nmvarProtected0=1\nmvarAdminPasswort=" + hash + "\n");
+
+    // A wrong answer (the password is case-sensitive) ends start-up at marker 290.
+    qputenv("TAVI_DIALOG_ANSWERS", "geheim");
+    start(first);
+    ASSERT_TRUE(first.waitForFinished(kWaitMs));
+    EXPECT_TRUE(read_all(program("start.log")).trimmed().endsWith(": 290\""));
+    EXPECT_FALSE(read_all(statusLog()).contains("Willkommen zu Tavicam Tavi"));
+    EXPECT_TRUE(read_all(statusLog()).contains("Zugang nicht authorisiert."));
+
+    // The right one starts it.
+    qputenv("TAVI_DIALOG_ANSWERS", "Geheim");
+    start(second);
+    qunsetenv("TAVI_DIALOG_ANSWERS");
+    ASSERT_TRUE(waitForText(statusLog(), "Willkommen zu Tavicam Tavi", second));
+    EXPECT_TRUE(read_all(statusLog()).contains("Zugang authorisiert."));
+    ::kill(pid_t(second.processId()), SIGTERM);
+    ASSERT_TRUE(second.waitForFinished(kWaitMs));
+
+    // The settings hold the hash only, never the password itself.
+    const QByteArray settings = read_all(env.settingsDir() + "/Tavi_Settings.ini");
+    EXPECT_FALSE(settings.contains("Geheim"));
+    EXPECT_TRUE(settings.contains("$argon2id$"));
 }

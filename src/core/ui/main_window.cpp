@@ -10,6 +10,8 @@
 #include "core/themed_frame.h"
 #include "platform/desktop.h"
 #include "platform/system_load.h"
+#include "webcam/controller_class.h"
+#include "webcam/menuaufrufe.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -71,6 +73,8 @@ Tavi_MDI::Tavi_MDI(QWidget* parent) : QMainWindow(parent) {
 
     buildMenus();
     buildStatusBar();
+    buildOutbar();
+    statusBar()->installEventFilter(this);
 
     heartbeat_ =
         new Heartbeat([] { return int(cpu_usage()); }, [] { return int(memory_usage()); }, this);
@@ -85,13 +89,17 @@ Tavi_MDI::Tavi_MDI(QWidget* parent) : QMainWindow(parent) {
     connect(timer1_, &QTimer::timeout, heartbeat_, &Heartbeat::tick);
 }
 
-Tavi_MDI::~Tavi_MDI() = default;
+Tavi_MDI::~Tavi_MDI() {
+    disconnectRegistry();
+}
 
 void Tavi_MDI::buildMenus() {
     QMenu* webcam = menuBar()->addMenu(QStringLiteral("&Webcam"));
     set_control(webcam, QStringLiteral("mnu_Webcam"));
-    addEntry(webcam, QStringLiteral("&Hinzufügen"), QStringLiteral("mnu_Hinzufuegen"));
-    addEntry(webcam, QStringLiteral("&Entfernen"), QStringLiteral("mnu_Entfernen"));
+    connect(addEntry(webcam, QStringLiteral("&Hinzufügen"), QStringLiteral("mnu_Hinzufuegen")),
+            &QAction::triggered, this, [] { Show_AddWebcam(controller()); });
+    connect(addEntry(webcam, QStringLiteral("&Entfernen"), QStringLiteral("mnu_Entfernen")),
+            &QAction::triggered, this, [this] { Show_RemoveWebcam(controller(), *outbarModel_); });
     addEntry(webcam, QStringLiteral("&Wizard"), QStringLiteral("mnu_Wizard"))->setVisible(false);
     webcam->addSeparator();
     connect(addEntry(webcam, QStringLiteral("&Beenden"), QStringLiteral("mnu_Beenden")),
@@ -234,11 +242,6 @@ void Tavi_MDI::load(bool startMinimised) {
         show();
     }
     if (!isMaximized() && isVisible() && isEnabled()) activateWindow();
-}
-
-void Tavi_MDI::Init_Outbar(const std::function<void(int)>& progress) {
-    Trace trace(kWindowName, QStringLiteral("Init_Outbar"));
-    if (progress) progress(50);
 }
 
 void Tavi_MDI::enableHeartbeat() {

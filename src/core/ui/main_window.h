@@ -2,11 +2,15 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QMap>
 
 #include <functional>
 
 class Heartbeat;
 class QAction;
+class QProgressBar;
+class cOutBar;
+class ucOutbar;
 class QLabel;
 class QMdiArea;
 class QMenu;
@@ -35,6 +39,10 @@ public:
 
     QMdiArea* mdiArea() const { return mdi_; }
     QWidget* outbarContainer() const { return outbarContainer_; }
+    ucOutbar* outbar() const { return outbar_; }
+    cOutBar& outbarModel() const { return *outbarModel_; }
+    // The progress bar of a webcam slot (ProgressBar1(slot)), nullptr when not loaded.
+    QProgressBar* progressBar(int slot) const { return progressBars_.value(slot); }
     Heartbeat& heartbeat() const { return *heartbeat_; }
     QTimer* heartbeatTimer() const { return timer1_; }
     void enableHeartbeat();
@@ -64,6 +72,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
@@ -72,9 +82,20 @@ private:
     void switchLanguage(int k);
     void openHelp(const QString& language);
     void trayActivated(int reason);
+    // Navigation bar and per-webcam status bar panels (main_window_outbar.cpp).
+    void buildOutbar();
+    void connectRegistry();
+    void disconnectRegistry();
+    void addWebcamPanels(int slot, int k, const QString& name);
+    void placeProgressBar(int bar, int panel);
+    void layoutOutbar();
 
     QMdiArea* mdi_ = nullptr;
     QWidget* outbarContainer_ = nullptr;
+    ucOutbar* outbar_ = nullptr;
+    cOutBar* outbarModel_ = nullptr;
+    QWidget* pictureProgress_ = nullptr;
+    QMap<int, QProgressBar*> progressBars_;
     QLabel* messagePanel_ = nullptr;
     QLabel* cpuPanel_ = nullptr;
     QLabel* memoryPanel_ = nullptr;

@@ -1,5 +1,7 @@
 #include "core/ui/start_modul.h"
 
+#include "admin/admin_class.h"
+#include "admin/allgemeines_class.h"
 #include "core/authorization.h"
 #include "core/beeper.h"
 #include "core/dialogs.h"
@@ -131,12 +133,14 @@ int start_tavi(const QStringList& arguments) {
     splash->set_progress(35);
     start_marker(180);
 
+    allgemeines().init_Allgemeines();
     splash->set_progress(40);
     start_marker(190);
 
     mainWindow.Init_Outbar([&splash](int p) { splash->set_progress(p); });
     start_marker(200);
 
+    admin().Init_Admin();
     start_marker(210);
     if (!verifiziere_authentification(0)) {
         start_marker(290);
@@ -172,6 +176,7 @@ int start_tavi(const QStringList& arguments) {
     mainWindow.enableHeartbeat();
     start_marker(260);
 
+    allgemeines().Check_autostart();
     start_marker(270);
     log_status(kSource, QStringLiteral("Willkommen zu Tavicam Tavi"));
     start_marker(280);

@@ -1,4 +1,6 @@
 #include "admin/languages.h"
+#include "controls/outbar_model.h"
+#include "controls/ui/ucoutbar.h"
 #include "core/authorization.h"
 #include "core/dialogs.h"
 #include "core/heartbeat.h"
@@ -18,6 +20,8 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -48,6 +52,10 @@ private slots:
         answers.clearAsked();
         set_dialogs(&answers);
         writeLanguages();
+        // The navigation bar's pictures, as the build places them beside the program.
+        QDir().mkpath(env->programDir() + "/Icons");
+        for (const QString& f : QDir(TAVI_BUILD_DIR "/Icons").entryList(QDir::Files))
+            QFile::copy(TAVI_BUILD_DIR "/Icons/" + f, env->programDir() + "/Icons/" + f);
         languages().reset();
         init_logs();
     }
@@ -83,6 +91,44 @@ private slots:
         w.heartbeat().tick();
         QVERIFY(w.statusText(1) != QStringLiteral("Hallo")); // cleared (or a load warning)
         QVERIFY(w.statusText(5).startsWith("CPU: "));
+        w.quit_program(false);
+    }
+
+    // The registry is built once per process, like at start-up: one test uses it.
+    void twoWebcamsGiveBandsPanelsAndProgressBars() {
+        save_setting("Controller_Class", "Count", "3");
+        save_setting("Controller_Class", "Name2", "");
+        save_setting("Controller_Class", "Name3", "hof");
+        Tavi_MDI w;
+        w.load(false);
+        QList<int> progress;
+        w.Init_Outbar([&](int p) { progress << p; });
+        QCOMPARE(progress.first(), 50);
+        QCOMPARE(progress.last(), 100);
+
+        QStringList bands;
+        for (const auto& band : w.outbarModel().Bands())
+            bands << band->ButtonText;
+        QCOMPARE(bands.size(), 4);
+        QCOMPARE(bands.mid(0, 2), QStringList({"WEBCAM 1", "HOF"}));
+        QCOMPARE(w.outbarModel().BandIndex(), 1);
+        QVERIFY(w.outbar()->isVisible());
+
+        // message, name 1, progress 1, name 2, progress 2, CPU, memory
+        QCOMPARE(w.statusPanels().size(), 7);
+        QCOMPARE(w.statusText(2), QStringLiteral("WEBCAM 1"));
+        QCOMPARE(w.statusText(4), QStringLiteral("HOF"));
+        QCOMPARE(w.statusText(6), QStringLiteral("CPU:"));
+        QCOMPARE(w.statusPanels()[1]->objectName(), QStringLiteral("k2"));
+        QCOMPARE(w.statusPanels()[4]->objectName(), QStringLiteral("k5"));
+
+        // The bars keep their slot numbers and lie over panels 3 and 5.
+        QVERIFY(w.progressBar(1) && w.progressBar(3) && !w.progressBar(2));
+        QTRY_VERIFY(w.progressBar(3)->geometry().intersects(w.statusPanels()[4]->geometry()));
+        QVERIFY(w.progressBar(1)->geometry().intersects(w.statusPanels()[2]->geometry()));
+        QCOMPARE(w.progressBar(1)->parentWidget(), w.statusBar());
+        QVERIFY(w.progressBar(3)->isVisible());
+        QCOMPARE(w.progressBar(3)->value(), 0);
         w.quit_program(false);
     }
 

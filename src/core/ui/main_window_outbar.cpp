@@ -1,0 +1,136 @@
+// The main window's navigation bar and the per-webcam panels of its status bar.
+
+#include "controls/outbar_model.h"
+#include "controls/ui/outbar_icons.h"
+#include "controls/ui/progress_panel.h"
+#include "controls/ui/ucoutbar.h"
+#include "core/busy_pointer.h"
+#include "core/logs.h"
+#include "core/themed_frame.h"
+#include "core/ui/main_window.h"
+#include "webcam/controller_class.h"
+#include "webcam/menuaufrufe.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
+
+namespace {
+const QString kWindowName = QStringLiteral("Tavi_MDI");
+constexpr int kOutbarMargin = 64; // twips the bar stays inside its container
+} // namespace
+
+void Tavi_MDI::buildOutbar() {
+    outbarModel_ = new cOutBar(this);
+    outbar_ = new ucOutbar(outbarContainer_, outbarModel_);
+    outbar_->setObjectName(QStringLiteral("Outbar"));
+    outbarContainer_->installEventFilter(this);
+
+    // The hidden frame that holds the progress bars until they move into the status bar.
+    pictureProgress_ = new QWidget(this);
+    pictureProgress_->setObjectName(QStringLiteral("Picture_Progress"));
+    pictureProgress_->hide();
+
+    connect(outbar_, &ucOutbar::ItemClick, this,
+            [](cItem* item) { controller().Outbarclick(item); });
+    connect(outbar_, &ucOutbar::hotTooltip, this,
+            [this](const QString& text) { messagePanel_->setText(text); });
+
+    set_busy_pointer_handler([busy = false](bool on) mutable {
+        if (on == busy || !QApplication::instance()) return;
+        busy = on;
+        if (on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
+}
+
+void Tavi_MDI::connectRegistry() {
+    Controller_Class& registry = controller();
+    registry.setOutbar(outbarModel_);
+    registry.view().add_webcam_panels = [this](int slot, int k, const QString& name) {
+        addWebcamPanels(slot, k, name);
+    };
+    registry.view().place_progress_bar = [this](int bar, int panel) {
+        placeProgressBar(bar, panel);
+    };
+}
+
+void Tavi_MDI::disconnectRegistry() {
+    Controller_Class& registry = controller();
+    if (registry.outbar() == outbarModel_) {
+        registry.setOutbar(nullptr);
+        registry.view() = {};
+    }
+    set_busy_pointer(false);
+    set_busy_pointer_handler({});
+}
+
+void Tavi_MDI::Init_Outbar(const std::function<void(int)>& progress) {
+    Trace trace(kWindowName, QStringLiteral("Init_Outbar"));
+    const auto [normal, hot] = load_outbar_icons();
+    outbar_->setIconListe1(normal);
+    outbar_->setIconListe2(hot);
+    outbar_->setBackColor(QColor(128, 128, 128));
+    connectRegistry();
+    controller().view().splash_progress = progress;
+    controller().init();
+    if (progress) progress(50);
+    controller().Build();
+    controller().view().splash_progress = nullptr;
+    layoutOutbar();
+}
+
+void Tavi_MDI::addWebcamPanels(int slot, int k, const QString& name) {
+    auto* bar = new QProgressBar(pictureProgress_);
+    bar->setObjectName(QStringLiteral("ProgressBar1"));
+    bar->setProperty("tavi_index", slot);
+    bar->setRange(0, 100);
+    bar->setTextVisible(false);
+    progressBars_.insert(slot, bar);
+
+    auto* namePanel = new QLabel(name, statusBar());
+    namePanel->setObjectName(QStringLiteral("k%1").arg(2 * k));
+    namePanel->setFrameShape(QFrame::StyledPanel);
+    namePanel->setFrameShadow(QFrame::Sunken);
+    auto* barPanel = new QLabel(statusBar());
+    barPanel->setObjectName(QStringLiteral("k%1").arg(2 * k + 1));
+    barPanel->setFrameShape(QFrame::NoFrame); // no bevel: the bar covers it
+    barPanel->setMinimumWidth(100);
+    insertStatusPanel(namePanel);
+    insertStatusPanel(barPanel);
+}
+
+void Tavi_MDI::placeProgressBar(int bar, int panel) {
+    QProgressBar* progressBar = progressBars_.value(bar);
+    QWidget* target = panels_.value(panel - 1);
+    if (!progressBar || !target) return;
+    set_Progress_to_Panel(statusBar(), progressBar, panel_rect(statusBar(), target));
+    set_progress_value(progressBar, 0);
+}
+
+void Tavi_MDI::layoutOutbar() {
+    const int margin = twips(kOutbarMargin);
+    const QSize room = outbarContainer_->size() - QSize(margin, margin);
+    if (room.width() > 0 && room.height() > 0) outbar_->setGeometry(QRect(QPoint(0, 0), room));
+    outbar_->setBandIndex(outbar_->BandIndex()); // lay the open band out anew
+    controller().place_progressbars();
+}
+
+void Tavi_MDI::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (isMinimized()) return;
+    controller().place_progressbars();
+}
+
+bool Tavi_MDI::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == outbarContainer_ && event->type() == QEvent::Resize) layoutOutbar();
+    // The status bar lays its panels out after the window: follow with the bars.
+    if (watched == statusBar() && event->type() == QEvent::LayoutRequest)
+        QMetaObject::invokeMethod(
+            this, [] { controller().place_progressbars(); }, Qt::QueuedConnection);
+    return QMainWindow::eventFilter(watched, event);
+}
