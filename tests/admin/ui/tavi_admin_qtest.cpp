@@ -6,6 +6,7 @@
 #include "admin/ui/translate_window.h"
 #include "controls/control_layouts.h"
 #include "controls/ui/control_colours.h"
+#include "controls/ui/hintergrund.h"
 #include "controls/ui/tip_box.h"
 #include "core/authorization.h"
 #include "core/dialogs.h"
@@ -87,6 +88,31 @@ private slots:
         QCOMPARE(w.windowTitle(), languages().caption(LangCaption::T_Administration));
         QCOMPARE(w.titleLabel()->text(), w.windowTitle());
         QVERIFY(!w.windowTitle().isEmpty());
+    }
+
+    void translatedFromTheLanguageFile() {
+        write_all(env->programDir() + "/Lang/English.txt",
+                  "[Interna]\nT_Administration=Administration (en)\n"
+                  "[Tavi_Admin]\nc_Check_adm13=Restore from the tray\n"
+                  "c_Tipp1=Forgotten passwords cannot be recovered.\n"
+                  "c_Hintergrund1=Protect with the password above\n"
+                  "i_txt_admpass0=Enter the password.\nc_Uebernehmen=Apply\n");
+        save_setting("Languages", "Sprache", "English");
+        languages().load_language();
+        Tavi_Admin w;
+        w.Form_Load(nullptr);
+        w.init();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Administration (en)"));
+        QCOMPARE(w.checkBox(13)->text(), QStringLiteral("Restore from the tray"));
+        QCOMPARE(w.checkBox(14)->text(), QStringLiteral("Online Update")); // not in the file
+        QCOMPARE(w.tipBox(1)->Caption(),
+                 QStringLiteral("Forgotten passwords cannot be recovered."));
+        QCOMPARE(w.tipBox(0)->Caption(),
+                 QStringLiteral("Um das Passwort zu ändern, bitte zwei mal eingeben."));
+        QCOMPARE(w.findChild<Hintergrund*>()->Caption(),
+                 QStringLiteral("Protect with the password above"));
+        QCOMPARE(w.passwordBox(0)->toolTip(), QStringLiteral("Enter the password."));
+        QCOMPARE(w.applyButton()->text(), QStringLiteral("Apply"));
     }
 
     void loadShowsFlagsAndAPlaceholderForTheStoredPassword() {
