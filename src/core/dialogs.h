@@ -30,7 +30,7 @@ public:
     // The platform's folder chooser, starting at start; nullopt when cancelled.
     virtual std::optional<QString> folder(const QString& title, const QString& start) = 0;
     // The platform's file-open dialog with path as file name and one filter ("Logfile
-    // (*.log)"); nullopt when cancelled.
+    // (*.log)"); an existing file or a new name. nullopt when cancelled.
     virtual std::optional<QString> open_file(const QString& title, const QString& path,
                                              const QString& filter) = 0;
 };

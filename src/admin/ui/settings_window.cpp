@@ -58,9 +58,6 @@ QLabel* make_title_label(QWidget* window, const QString& text) {
 Tip* make_tip(QWidget* parent, const QString& name, int index, const QString& text) {
     auto* tip = new Tip(parent);
     set_control(tip, name, index);
-    // The text is the inner label's caption: it carries the name too, so that the language
-    // file reaches it as "c_" + name + index.
-    set_control(tip->label(), name, index);
     tip->setCaption(text);
     return tip;
 }

@@ -177,19 +177,6 @@ Tavi_About::Tavi_About(QWidget* parent) : QDialog(parent) {
 void Tavi_About::Form_Load() {
     log_debug(kWindowName, QStringLiteral("Start Form_Load"));
     translate_window(this);
-    // The captioned fields take their caption and value by their own name and index.
-    if (!languages().current_language().isEmpty()) {
-        const IniDocument doc = read_language_file(languages().language_file());
-        for (int i = 0; i < kFields; ++i) {
-            const QString id = QStringLiteral("mycaptions1") + QString::number(i);
-            const QString caption = language_value(doc, kWindowName, QStringLiteral("c_") + id);
-            if (!caption.isEmpty() && !fields_[size_t(i)]->Caption().isEmpty())
-                fields_[size_t(i)]->setCaption(caption);
-            const QString text = language_value(doc, kWindowName, QStringLiteral("t_") + id);
-            if (!text.isEmpty() && !fields_[size_t(i)]->Text().isEmpty())
-                fields_[size_t(i)]->setText(text);
-        }
-    }
     fields_[4]->setText(QStringLiteral("%1.%2.%3")
                             .arg(tavi::kVersionMajor)
                             .arg(tavi::kVersionMinor)

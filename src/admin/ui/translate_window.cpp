@@ -30,7 +30,21 @@ bool is_sstab(const QObject* o) {
            o->objectName().startsWith(QStringLiteral("SSTab"));
 }
 
+// A composite control (captioned field, tip box, frame) is translated as a whole by its own
+// name, through its "Caption" and "Text" properties. Its inner parts carry the property
+// kInnerPartProperty and are not controls of the window; a frame's contents are.
+bool is_composite(const QObject* o) {
+    return o->metaObject()->indexOfProperty("Caption") >= 0;
+}
+
+std::optional<Property> meta_property(QObject* o, const char* name) {
+    if (o->metaObject()->indexOfProperty(name) < 0) return std::nullopt;
+    return Property{[o, name] { return o->property(name).toString(); },
+                    [o, name](const QString& v) { o->setProperty(name, v); }};
+}
+
 std::optional<Property> text_property(QObject* o) {
+    if (is_composite(o)) return meta_property(o, "Text");
     if (auto* w = qobject_cast<QLineEdit*>(o))
         return Property{[w] { return w->text(); }, [w](const QString& v) { w->setText(v); }};
     if (auto* w = qobject_cast<QPlainTextEdit*>(o))
@@ -46,6 +60,7 @@ std::optional<Property> text_property(QObject* o) {
 }
 
 std::optional<Property> caption_property(QObject* o) {
+    if (is_composite(o)) return meta_property(o, "Caption");
     if (auto* w = qobject_cast<QLabel*>(o))
         return Property{[w] { return w->text(); }, [w](const QString& v) { w->setText(v); }};
     if (auto* w = qobject_cast<QAbstractButton*>(o))
@@ -95,6 +110,7 @@ private:
     void translate(QObject* o) {
         const QString name = o->objectName();
         if (name.isEmpty() || name.startsWith(QStringLiteral("qt_"))) return;
+        if (o->property(kInnerPartProperty).toBool()) return;
         const int index = control_index(o);
         const QString id = index >= 0 ? name + QString::number(index) : name;
 

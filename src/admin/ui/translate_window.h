@@ -33,6 +33,8 @@ class QWidget;
 bool translate_window(QWidget* window);
 
 inline constexpr const char* kControlIndexProperty = "tavi_index";
+// Marks the inner parts of a composite control, which translation leaves alone.
+inline constexpr const char* kInnerPartProperty = "tavi_inner_part";
 
 // Names a control and, with index >= 0, makes it member index of a control array.
 void set_control(QObject* control, const QString& name, int index = -1);

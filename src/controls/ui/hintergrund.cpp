@@ -1,5 +1,6 @@
 #include "controls/ui/hintergrund.h"
 
+#include "admin/ui/translate_window.h"
 #include "core/themed_frame.h"
 
 #include <QLabel>
@@ -23,6 +24,7 @@ int px(int t) {
 Hintergrund::Hintergrund(QWidget* parent) : QWidget(parent) {
     caption_ = new QLabel(QStringLiteral("Caption"), this);
     caption_->setObjectName(QStringLiteral("Label1"));
+    caption_->setProperty(kInnerPartProperty, true);
     caption_->setAutoFillBackground(false);
     caption_->setAttribute(Qt::WA_TransparentForMouseEvents);
     caption_->move(twips(kFrameCaptionLeft), 0);

@@ -12,6 +12,7 @@ class QLabel;
 // off it draws nothing and hides the caption. Mouse events of its surface are passed on.
 class Hintergrund : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
 public:
     explicit Hintergrund(QWidget* parent = nullptr);
 

@@ -1,5 +1,6 @@
 #include "controls/ui/mycaptions.h"
 
+#include "admin/ui/translate_window.h"
 #include "controls/control_layouts.h"
 #include "controls/ui/control_colours.h"
 #include "core/themed_frame.h"
@@ -23,10 +24,12 @@ mycaptions::mycaptions(QWidget* parent)
     : QWidget(parent), backColor_(vb_colour(kColourDarkGrey)), foreColor_(vb_colour(kColourWhite)) {
     caption_ = new QLabel(QStringLiteral("Label1:"), this);
     caption_->setObjectName(QStringLiteral("Label1"));
+    caption_->setProperty(kInnerPartProperty, true);
     caption_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     caption_->setAutoFillBackground(false);
     value_ = new QLineEdit(QStringLiteral("Text1"), this);
     value_->setObjectName(QStringLiteral("Text1"));
+    value_->setProperty(kInnerPartProperty, true);
     value_->setFrame(false);
     connect(value_, &QLineEdit::textChanged, this, [this] { emit Change(); });
     applyValueLook();

@@ -14,6 +14,8 @@ class QLineEdit;
 // value text takes that font at FontSize points, bold with FontBold.
 class mycaptions : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
+    Q_PROPERTY(QString Text READ Text WRITE setText)
 public:
     explicit mycaptions(QWidget* parent = nullptr);
 

@@ -1,5 +1,6 @@
 #include "controls/ui/tip_box.h"
 
+#include "admin/ui/translate_window.h"
 #include "controls/control_layouts.h"
 #include "controls/ui/control_colours.h"
 #include "core/themed_frame.h"
@@ -12,6 +13,7 @@ Tip::Tip(QWidget* parent)
       backColor_(palette().color(QPalette::Window)) {
     label_ = new QLabel(QStringLiteral("Tooltip"), this);
     label_->setObjectName(QStringLiteral("Label1"));
+    label_->setProperty(kInnerPartProperty, true);
     label_->setWordWrap(true);
     label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label_->setAutoFillBackground(false);

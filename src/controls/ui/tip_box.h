@@ -10,6 +10,7 @@ class QLabel;
 // (warnings in light red) are always shown.
 class Tip : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
 public:
     explicit Tip(QWidget* parent = nullptr);
 

@@ -1,6 +1,9 @@
 #include "core/ui/main_window.h"
 
 #include "admin/languages.h"
+#include "admin/ui/frm_tip.h"
+#include "admin/ui/tavi_about.h"
+#include "admin/ui/tavi_logfiles.h"
 #include "admin/ui/translate_window.h"
 #include "core/authorization.h"
 #include "core/dialogs.h"
@@ -107,7 +110,8 @@ void Tavi_MDI::buildMenus() {
 
     QMenu* logs = menuBar()->addMenu(QStringLiteral("&LogFiles"));
     set_control(logs, QStringLiteral("mnu_LogFiles"));
-    addEntry(logs, QStringLiteral("Konfiguration"), QStringLiteral("mnu_LogKonfiguration"));
+    connect(addEntry(logs, QStringLiteral("Konfiguration"), QStringLiteral("mnu_LogKonfiguration")),
+            &QAction::triggered, this, [this] { open_logfiles_window(*this); });
     logs->addSeparator();
     connect(addEntry(logs, QStringLiteral("&Status"), QStringLiteral("mnu_LogStatus")),
             &QAction::triggered, this, [] { status_log().show_log(); });
@@ -149,12 +153,14 @@ void Tavi_MDI::buildMenus() {
             &QAction::triggered, this, [this] { openHelp(QStringLiteral("Deutsch")); });
     connect(addEntry(helpFiles, QStringLiteral("English"), QStringLiteral("mnu_HilfeEnglish")),
             &QAction::triggered, this, [this] { openHelp(QStringLiteral("English")); });
-    addEntry(help, QStringLiteral("&Tips und Tricks"), QStringLiteral("mnu_Tips"));
+    connect(addEntry(help, QStringLiteral("&Tips und Tricks"), QStringLiteral("mnu_Tips")),
+            &QAction::triggered, this, [this] { open_tips_window(*this); });
     help->addSeparator();
     addEntry(help, QStringLiteral("System Check"), QStringLiteral("mnu_SystemCheck"));
     addEntry(help, QStringLiteral("Router Check"), QStringLiteral("mnu_RouterCheck"));
     help->addSeparator();
-    addEntry(help, QStringLiteral("&Info"), QStringLiteral("mnu_Info"));
+    connect(addEntry(help, QStringLiteral("&Info"), QStringLiteral("mnu_Info")),
+            &QAction::triggered, this, [this] { open_about_window(this); });
 
     // The tray menu is the tray icon's context menu and never stands in the menu bar.
     trayMenu_ = new QMenu(QStringLiteral("Tray"), this);

@@ -1,5 +1,7 @@
 // The main window's navigation bar and the per-webcam panels of its status bar.
 
+#include "admin/ui/tavi_admin.h"
+#include "admin/ui/tavi_allgemein.h"
 #include "controls/outbar_model.h"
 #include "controls/ui/outbar_icons.h"
 #include "controls/ui/progress_panel.h"
@@ -57,6 +59,8 @@ void Tavi_MDI::connectRegistry() {
     registry.view().place_progress_bar = [this](int bar, int panel) {
         placeProgressBar(bar, panel);
     };
+    registry.openers().administration = [this] { open_admin_window(*this); };
+    registry.openers().allgemeines = [this] { open_allgemein_window(*this); };
 }
 
 void Tavi_MDI::disconnectRegistry() {
@@ -64,6 +68,8 @@ void Tavi_MDI::disconnectRegistry() {
     if (registry.outbar() == outbarModel_) {
         registry.setOutbar(nullptr);
         registry.view() = {};
+        registry.openers().administration = nullptr;
+        registry.openers().allgemeines = nullptr;
     }
     set_busy_pointer(false);
     set_busy_pointer_handler({});

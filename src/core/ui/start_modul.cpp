@@ -2,6 +2,7 @@
 
 #include "admin/admin_class.h"
 #include "admin/allgemeines_class.h"
+#include "admin/ui/frm_tip.h"
 #include "core/authorization.h"
 #include "core/beeper.h"
 #include "core/dialogs.h"
@@ -156,7 +157,7 @@ int start_tavi(const QStringList& arguments) {
 
     if (const auto tips =
             strict_int(get_option(QStringLiteral("Show Tips at Startup"), QStringLiteral("1")))) {
-        Q_UNUSED(*tips); // the tips window opens here once it exists
+        if (*tips == 1) open_tips_window(mainWindow);
     } else {
         error_box(QStringLiteral("Type mismatch (Show Tips at Startup)"));
     }

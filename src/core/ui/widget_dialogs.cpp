@@ -82,11 +82,15 @@ std::optional<QString> WidgetDialogs::folder(const QString& title, const QString
 
 std::optional<QString> WidgetDialogs::open_file(const QString& title, const QString& path,
                                                 const QString& filter) {
-    QString selected = filter;
-    const QString chosen =
-        QFileDialog::getOpenFileName(parentWindow(), title, path, filter, &selected);
-    if (chosen.isEmpty()) return std::nullopt;
-    return chosen;
+    // Like the classic file-open box: an existing file or a new name (a log file that
+    // does not exist yet is created by its first line).
+    QFileDialog dialog(parentWindow(), title, path, filter);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.selectFile(path);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
 }
 
 bool headless_platform() {

@@ -1,6 +1,9 @@
 #include "admin/ui/translate_window.h"
 
 #include "admin/languages.h"
+#include "controls/ui/hintergrund.h"
+#include "controls/ui/mycaptions.h"
+#include "controls/ui/tip_box.h"
 #include "support/temp_env.h"
 
 #include <QAction>
@@ -226,4 +229,33 @@ TEST(ControlMarking, NameAndIndex) {
     set_control(&o, "ok");
     EXPECT_EQ(control_index(&o), -1);
     EXPECT_EQ(control_index(nullptr), -1);
+}
+
+TEST_F(TranslateWindowTest, CompositeControlsByTheirOwnNameNotTheirInnerParts) {
+    write_all(env_.programDir() + "/Lang/Deutsch.txt",
+              kSample + "c_mycaptions11=Address\nt_mycaptions11=Street 1\nc_Tipp0=Tip text\n"
+                        "c_Hintergrund1=Frame caption\n");
+    languages().load_language();
+    QWidget window;
+    window.setObjectName("Tavi_Sample");
+    auto* field = new mycaptions(&window);
+    set_control(field, "mycaptions1", 1);
+    field->setCaption("Anschrift");
+    field->setText("Strasse 1");
+    auto* tip = new Tip(&window);
+    set_control(tip, "Tipp", 0);
+    tip->setCaption("Hinweis");
+    auto* frame = new Hintergrund(&window);
+    set_control(frame, "Hintergrund1");
+    frame->setCaption("Rahmen");
+
+    translate_window(&window);
+    EXPECT_EQ(field->Caption(), "Address");
+    EXPECT_EQ(field->Text(), "Street 1");
+    EXPECT_EQ(tip->Caption(), "Tip text");
+    EXPECT_EQ(frame->Caption(), "Frame caption");
+    // The inner labels are named "Label1" too; the window's key for its own Label1 must
+    // not reach them.
+    for (QLabel* inner : window.findChildren<QLabel*>("Label1"))
+        EXPECT_NE(inner->text(), "Never shown");
 }
