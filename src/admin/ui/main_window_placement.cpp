@@ -6,7 +6,7 @@
 #include <QMdiSubWindow>
 
 void place_in_main_window(QWidget* window, const Tavi_MDI& main, int ownWidthTwips,
-                          int ownHeightTwips) {
+                          int ownHeightTwips, int raiseTwips) {
     if (!window) return;
     QWidget* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
     if (!frame) frame = window;
@@ -14,7 +14,7 @@ void place_in_main_window(QWidget* window, const Tavi_MDI& main, int ownWidthTwi
     const int mainHeight = main.height() * 15;
     const int mainWidth = main.width() * 15;
     const int outbarWidth = main.outbarContainer() ? main.outbarContainer()->width() * 15 : 0;
-    const int top = mainHeight / 2 - ownHeightTwips / 2 - 1500;
+    const int top = (mainHeight - ownHeightTwips) / 2 - raiseTwips;
     const int left = (mainWidth - ownWidthTwips - outbarWidth) / 2;
 
     // In the window area the coordinates are the frame's; a window of its own is placed

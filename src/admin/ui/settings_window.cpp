@@ -1,7 +1,11 @@
 #include "admin/ui/settings_window.h"
 
+#include "admin/ui/main_window_placement.h"
+#include "admin/ui/tip_visibility.h"
 #include "admin/ui/translate_window.h"
+#include "controls/ui/hintergrund.h"
 #include "controls/ui/tip_box.h"
+#include "core/logs.h"
 #include "core/themed_frame.h"
 #include "core/ui/main_window.h"
 
@@ -9,25 +13,6 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QShortcut>
-
-void centre_right_of_outbar(QWidget* window, const Tavi_MDI& main, int ownWidthTwips,
-                            int ownHeightTwips) {
-    if (!window) return;
-    QWidget* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
-    if (!frame) frame = window;
-
-    const int outbarWidth = main.outbarContainer() ? main.outbarContainer()->width() * 15 : 0;
-    const int left = (main.width() * 15 - ownWidthTwips - outbarWidth) / 2;
-    const int top = (main.height() * 15 - ownHeightTwips) / 2 - 100;
-
-    // In the window area the coordinates are the frame's; a window of its own is placed
-    // against the main window's position on the screen.
-    const QPoint origin = frame->parentWidget() ? QPoint() : main.geometry().topLeft();
-    QPoint pos = frame->pos();
-    if (left > 0) pos.setX(origin.x() + twips(left));
-    if (top > 0) pos.setY(origin.y() + twips(top));
-    frame->move(pos);
-}
 
 void place_twips(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(twips(left), twips(top), twips(width), twips(height));
@@ -60,4 +45,15 @@ Tip* make_tip(QWidget* parent, const QString& name, int index, const QString& te
     set_control(tip, name, index);
     tip->setCaption(text);
     return tip;
+}
+
+void settings_form_load(QWidget* window, const Tavi_MDI* main, int designWidth, int designHeight) {
+    const QString source = window->windowTitle();
+    log_debug(source, QStringLiteral("Start Form_Load"));
+    translate_window(window);
+    if (auto* frame = window->findChild<Hintergrund*>())
+        frame->setCaption(frame->Caption()); // lays the frame out for the new caption
+    apply_tooltips(window);
+    if (main) place_in_main_window(window, *main, designWidth, designHeight, 100);
+    log_debug(source, QStringLiteral("Ende Form_Load"));
 }

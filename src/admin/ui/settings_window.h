@@ -10,13 +10,10 @@ class Tip;
 
 // What the two settings windows (administration, general settings) share.
 
-// Centres the window in the main window's area right of the navigation bar, in twips:
-// left = (main width - own width - navigation bar width) / 2 and
-// top = (main height - own height) / 2 - 100, each applied only when positive. own*: the
-// window's design size with the themed-frame allowance. Moves the window's frame when it
-// has one in the window area.
-void centre_right_of_outbar(QWidget* window, const Tavi_MDI& main, int ownWidthTwips,
-                            int ownHeightTwips);
+// The load handler of a settings window: Debug "Start/Ende Form_Load" (source: the
+// window's caption), translation, the frame laid out anew for its translated caption, tip
+// boxes by the general setting and the place in the main window's area.
+void settings_form_load(QWidget* window, const Tavi_MDI* main, int designWidth, int designHeight);
 
 // Sets a control's geometry in twips.
 void place_twips(QWidget* w, int left, int top, int width, int height);

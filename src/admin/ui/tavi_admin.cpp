@@ -2,6 +2,7 @@
 
 #include "admin/admin_class.h"
 #include "admin/languages.h"
+#include "admin/ui/main_window_placement.h"
 #include "admin/ui/settings_window.h"
 #include "admin/ui/tip_visibility.h"
 #include "admin/ui/translate_window.h"
@@ -157,13 +158,7 @@ QCheckBox* Tavi_Admin::checkBox(int n) const {
 }
 
 void Tavi_Admin::Form_Load(const Tavi_MDI* main) {
-    const QString source = windowTitle();
-    log_debug(source, QStringLiteral("Start Form_Load"));
-    translate_window(this);
-    if (auto* frame = findChild<Hintergrund*>()) frame->setCaption(frame->Caption()); // re-lay
-    apply_tooltips(this);
-    if (main) centre_right_of_outbar(this, *main, designWidth(), designHeight());
-    log_debug(source, QStringLiteral("Ende Form_Load"));
+    settings_form_load(this, main, designWidth(), designHeight());
 }
 
 void Tavi_Admin::init() {

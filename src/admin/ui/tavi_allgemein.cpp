@@ -2,6 +2,7 @@
 
 #include "admin/allgemeines_class.h"
 #include "admin/languages.h"
+#include "admin/ui/main_window_placement.h"
 #include "admin/ui/settings_window.h"
 #include "admin/ui/tip_visibility.h"
 #include "admin/ui/translate_window.h"
@@ -125,13 +126,7 @@ Tavi_Allgemein::Tavi_Allgemein(QWidget* parent, EncoderSource encoders)
 }
 
 void Tavi_Allgemein::Form_Load(const Tavi_MDI* main) {
-    const QString source = windowTitle();
-    log_debug(source, QStringLiteral("Start Form_Load"));
-    translate_window(this);
-    if (auto* frame = findChild<Hintergrund*>()) frame->setCaption(frame->Caption()); // re-lay
-    apply_tooltips(this);
-    if (main) centre_right_of_outbar(this, *main, designWidth(), designHeight());
-    log_debug(source, QStringLiteral("Ende Form_Load"));
+    settings_form_load(this, main, designWidth(), designHeight());
 }
 
 void Tavi_Allgemein::init() {
