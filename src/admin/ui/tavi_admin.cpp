@@ -118,7 +118,7 @@ Tavi_Admin::Tavi_Admin(QWidget* parent) : QWidget(parent) {
         set_control(check, QStringLiteral("Check_adm"), n);
         const int column = k < 8 ? 0 : 1;
         const int row = k < 8 ? int(k) : int(k) - 8;
-        place_twips(check, 240 + column * 3000, 360 + row * 375, column == 0 ? 2900 : 3400, 315);
+        place_twips(check, 240 + column * 2760, 360 + row * 375, column == 0 ? 2700 : 3700, 315);
         checks_[size_t(n)] = check;
         connect(check, &QCheckBox::clicked, this, [this] { apply_->setEnabled(true); });
     }
