@@ -10,6 +10,7 @@ packages=(
   libswscale-dev libswresample-dev libavutil-dev ffmpeg
   libgtest-dev libbenchmark-dev
   xvfb xauth
+  pulseaudio pulseaudio-utils desktop-file-utils
 )
 
 missing=()
