@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Tavi needs to build, run and test, where they are missing.
+# Installs the Debian packages Tavi needs to build and run, where they are missing.
+# "deps.sh test" adds the peers only the tests use (a private PulseAudio server for the
+# level meter, desktop-file-validate): a desktop that runs PipeWire keeps it.
 set -euo pipefail
 
 packages=(
@@ -10,8 +12,10 @@ packages=(
   libswscale-dev libswresample-dev libavutil-dev ffmpeg
   libgtest-dev libbenchmark-dev
   xvfb xauth
-  pulseaudio pulseaudio-utils desktop-file-utils
 )
+if [ "${1:-}" = test ]; then
+  packages+=(pulseaudio pulseaudio-utils desktop-file-utils)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
