@@ -5,11 +5,8 @@
 #include "core/dialogs.h"
 #include "core/logs.h"
 #include "core/settings_store.h"
-#include "log_lines.h"
+#include "support/log_lines.h"
 #include "support/temp_env.h"
-
-#include <QDir>
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -33,9 +30,7 @@ public:
 class AdminTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QDir().mkpath(env.programDir() + "/Lang");
-        QFile::copy(QStringLiteral(TAVI_SOURCE_DIR "/data/Lang/Deutsch.txt"),
-                    env.programDir() + "/Lang/Deutsch.txt");
+        env.install_shipped("Lang", {"Deutsch.txt"});
         languages().reset();
         languages().load_language();
         set_dialogs(&answers);

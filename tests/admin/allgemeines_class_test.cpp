@@ -5,7 +5,7 @@
 #include "core/dialogs.h"
 #include "core/logs.h"
 #include "core/settings_store.h"
-#include "log_lines.h"
+#include "support/log_lines.h"
 #include "support/temp_env.h"
 #include "webcam/encoder_class.h"
 

@@ -21,12 +21,8 @@ class TaviProcess : public ::testing::Test {
 protected:
     void SetUp() override {
         // A program folder with the shipped data the start looks for.
-        for (const char* dir : {"Lang", "Templates", "Profile", "Icons", "Tip"}) {
-            QDir().mkpath(program(dir));
-            const QString from = QStringLiteral(TAVI_BUILD_DIR "/") + dir;
-            for (const QString& f : QDir(from).entryList(QDir::Files))
-                QFile::copy(from + "/" + f, program(dir) + "/" + f);
-        }
+        for (const char* dir : {"Lang", "Templates", "Profile", "Icons", "Tip"})
+            env.install_shipped(dir);
     }
 
     void TearDown() override {

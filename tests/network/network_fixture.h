@@ -5,11 +5,10 @@
 #include "core/logs.h"
 #include "core/settings_store.h"
 #include "network/netzwerk.h"
+#include "support/log_lines.h"
 #include "support/temp_env.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -28,31 +27,18 @@ protected:
 
     void SetUp() override {
         set_dialogs(&dialogs_);
-        QDir().mkpath(env_.programDir() + "/Lang");
-        QFile::copy(QStringLiteral(TAVI_SOURCE_DIR "/data/Lang/Deutsch.txt"),
-                    env_.programDir() + "/Lang/Deutsch.txt");
+        env_.install_shipped("Lang", {"Deutsch.txt"});
         languages().reset();
         languages().load_language();
-        init_logs();
-        debug_log().set_mitloggen(true);
-        for (Log_Class* log : all_logs())
-            log->clear_entries();
+        start_logs_for_test();
     }
     void TearDown() override {
         set_dialogs(nullptr);
         languages().reset();
     }
 
-    static bool has_line(Log_Class& log, const QString& source, const QString& text) {
-        for (const LogEntry& e : log.entries())
-            if (e.source == source && e.text == text) return true;
-        return false;
-    }
-    static int count_source(Log_Class& log, const QString& source) {
-        int n = 0;
-        for (const LogEntry& e : log.entries())
-            if (e.source == source) ++n;
-        return n;
+    static int count_source(const Log_Class& log, const QString& source) {
+        return int(log_lines(log, source).size());
     }
     static QString stored(const QString& key) {
         return get_setting(QStringLiteral("Netzwerk Class"), key, QStringLiteral("<none>"));

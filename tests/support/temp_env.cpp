@@ -25,6 +25,14 @@ TempEnv::~TempEnv() {
         qputenv("TAVI_HOME", oldHome_);
 }
 
+void TempEnv::install_shipped(const QString& folder, const QStringList& files) const {
+    const QDir from(QStringLiteral(TAVI_BUILD_DIR "/") + folder);
+    const QString to = programDir() + u'/' + folder;
+    QDir().mkpath(to);
+    for (const QString& f : files.isEmpty() ? from.entryList(QDir::Files) : files)
+        QFile::copy(from.filePath(f), to + u'/' + f);
+}
+
 QByteArray read_all(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

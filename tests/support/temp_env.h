@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A fresh settings folder and program folder for one test: XDG_CONFIG_HOME and TAVI_HOME
@@ -16,6 +17,10 @@ public:
     QString configDir() const { return dir_.path() + QStringLiteral("/config"); }
     QString settingsDir() const { return configDir() + QStringLiteral("/tavi"); }
     QString programDir() const { return dir_.path() + QStringLiteral("/program"); }
+
+    // Copies a shipped data folder ("Lang", "Icons", ...) from the build's program folder
+    // into this program folder: the named files, or all of them when files is empty.
+    void install_shipped(const QString& folder, const QStringList& files = {}) const;
 
 private:
     QTemporaryDir dir_;

@@ -4,10 +4,8 @@
 #include "core/dialogs.h"
 #include "core/logs.h"
 #include "core/settings_store.h"
+#include "support/log_lines.h"
 #include "support/temp_env.h"
-
-#include <QDir>
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -17,29 +15,17 @@ class RegistryFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         set_dialogs(&dialogs_);
-        QDir().mkpath(env_.programDir() + "/Lang");
-        for (const char* file : {"Deutsch.txt", "English.txt"})
-            QFile::copy(QStringLiteral(TAVI_SOURCE_DIR "/data/Lang/") + file,
-                        env_.programDir() + "/Lang/" + file);
+        env_.install_shipped("Lang", {"Deutsch.txt", "English.txt"});
         languages().reset();
         languages().load_language();
-        init_logs();
-        for (Log_Class* log : all_logs()) {
-            log->set_mitloggen(true);
-            log->set_Show_Errors(false);
-            log->clear_entries();
-        }
+        start_logs_for_test();
+        error_log().set_Show_Errors(false); // no boxes among the ones the tests answer
     }
     void TearDown() override {
         set_dialogs(nullptr);
         languages().reset();
     }
 
-    static bool has_line(Log_Class& log, const QString& source, const QString& text) {
-        for (const LogEntry& e : log.entries())
-            if (e.source == source && e.text == text) return true;
-        return false;
-    }
     static QString stored(const QString& key) {
         return get_setting(QStringLiteral("Controller_Class"), key, QStringLiteral("<none>"));
     }

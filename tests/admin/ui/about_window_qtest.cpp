@@ -111,10 +111,7 @@ private slots:
     }
 
     void englishCaptionsAndValues() {
-        QDir().mkpath(env->programDir() + "/Lang");
-        for (const char* name : {"Deutsch.txt", "English.txt"})
-            QFile::copy(QStringLiteral(TAVI_SOURCE_DIR "/data/Lang/") + name,
-                        env->programDir() + "/Lang/" + name);
+        env->install_shipped("Lang", {"Deutsch.txt", "English.txt"});
         save_setting("Languages", "Sprache", "English");
         languages().load_language();
         Tavi_About about;

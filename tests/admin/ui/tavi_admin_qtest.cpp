@@ -18,8 +18,6 @@
 #include "support/temp_env.h"
 
 #include <QCheckBox>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -40,9 +38,7 @@ private slots:
 
     void init() {
         env = std::make_unique<TempEnv>();
-        QDir().mkpath(env->programDir() + "/Lang");
-        QFile::copy(QStringLiteral(TAVI_SOURCE_DIR "/data/Lang/Deutsch.txt"),
-                    env->programDir() + "/Lang/Deutsch.txt");
+        env->install_shipped("Lang", {"Deutsch.txt"});
         languages().reset();
         languages().load_language();
         answers = std::make_unique<ScriptedDialogs>();

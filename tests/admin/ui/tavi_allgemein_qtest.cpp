@@ -29,9 +29,7 @@ private slots:
 
     void init() {
         env = std::make_unique<TempEnv>();
-        QDir().mkpath(env->programDir() + "/Lang");
-        QFile::copy(QStringLiteral(TAVI_SOURCE_DIR "/data/Lang/Deutsch.txt"),
-                    env->programDir() + "/Lang/Deutsch.txt");
+        env->install_shipped("Lang", {"Deutsch.txt"});
         languages().reset();
         languages().load_language();
         set_dialogs(&answers);

@@ -5,7 +5,6 @@
 #include "support/temp_env.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -43,11 +42,7 @@ private slots:
         env = std::make_unique<TempEnv>();
         init_logs();
         // The shipped pictures in the test's program folder.
-        const QDir shipped(QStringLiteral(TAVI_BUILD_DIR "/Icons"));
-        QDir().mkpath(env->programDir() + QStringLiteral("/Icons"));
-        for (const QString& name : shipped.entryList(QDir::Files))
-            QFile::copy(shipped.filePath(name),
-                        env->programDir() + QStringLiteral("/Icons/") + name);
+        env->install_shipped("Icons");
     }
     void cleanup() { env.reset(); }
 

@@ -53,9 +53,7 @@ private slots:
         set_dialogs(&answers);
         writeLanguages();
         // The navigation bar's pictures, as the build places them beside the program.
-        QDir().mkpath(env->programDir() + "/Icons");
-        for (const QString& f : QDir(TAVI_BUILD_DIR "/Icons").entryList(QDir::Files))
-            QFile::copy(TAVI_BUILD_DIR "/Icons/" + f, env->programDir() + "/Icons/" + f);
+        env->install_shipped("Icons");
         languages().reset();
         init_logs();
     }

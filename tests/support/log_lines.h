@@ -20,6 +20,13 @@ inline void start_logs_for_test() {
         log->clear_entries();
 }
 
+// Whether the log holds the line.
+inline bool has_line(const Log_Class& log, const QString& source, const QString& text) {
+    for (const LogEntry& e : log.entries())
+        if (e.source == source && e.text == text) return true;
+    return false;
+}
+
 // The texts of a log's lines from one source, oldest first.
 inline QStringList log_lines(const Log_Class& log, const QString& source) {
     QStringList out;
