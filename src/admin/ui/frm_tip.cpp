@@ -2,6 +2,7 @@
 
 #include "admin/ui/main_window_placement.h"
 #include "admin/ui/translate_window.h"
+#include "admin/ui/window_parts.h"
 #include "core/logs.h"
 #include "core/themed_frame.h"
 #include "core/ui/child_window.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QShortcut>
 
 namespace {
 const QString kWindowName = QStringLiteral("frmTip");
@@ -41,10 +41,7 @@ frmTip::frmTip(QWidget* parent) : QWidget(parent) {
 
     auto* heading = new QLabel(QStringLiteral("Wußten Sie schon.."), picture);
     set_control(heading, QStringLiteral("Label1"));
-    QFont bold = heading->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.2);
-    heading->setFont(bold);
+    set_heading_font(heading);
     heading->setGeometry(twips(180), twips(120), twips(5130), twips(360));
 
     tipText_ = new QLabel(picture);
@@ -67,16 +64,8 @@ frmTip::frmTip(QWidget* parent) : QWidget(parent) {
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     set_control(ok_, QStringLiteral("cmdOK"));
     ok_->setToolTip(QStringLiteral("Schliesst das Fenster."));
-    ok_->setDefault(true);
     ok_->setGeometry(twips(4470), twips(2940), twips(1140), twips(375));
-
-    // OK is the default and the cancel button.
-    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_Return),
-                                    QKeySequence(Qt::Key_Enter)}) {
-        auto* shortcut = new QShortcut(key, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, ok_, &QPushButton::click);
-    }
+    bind_default_and_cancel(this, ok_, ok_); // OK is the default and the cancel button
 
     connect(startup_, &QCheckBox::clicked, this,
             [](bool ticked) { store_show_tips_at_startup(ticked); });

@@ -2,6 +2,7 @@
 
 #include "admin/languages.h"
 #include "admin/ui/translate_window.h"
+#include "admin/ui/window_parts.h"
 #include "controls/ui/mycaptions.h"
 #include "core/logs.h"
 #include "platform/desktop.h"
@@ -116,10 +117,7 @@ Tavi_About::Tavi_About(QWidget* parent) : QDialog(parent) {
 
     auto* heading = new QLabel(QStringLiteral("Tavi – Webcam-Übertragung für Linux"), panel_);
     set_control(heading, QStringLiteral("lblTitel"));
-    QFont bold = heading->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.2);
-    heading->setFont(bold);
+    set_heading_font(heading);
     column->addWidget(heading);
 
     for (int i = 0; i < kFields; ++i) {

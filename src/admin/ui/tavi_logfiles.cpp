@@ -3,6 +3,7 @@
 #include "admin/languages.h"
 #include "admin/ui/main_window_placement.h"
 #include "admin/ui/translate_window.h"
+#include "admin/ui/window_parts.h"
 #include "core/busy_pointer.h"
 #include "core/dialogs.h"
 #include "core/logs.h"
@@ -21,7 +22,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QTabWidget>
 
 #include <cmath>
@@ -56,10 +56,6 @@ QString file_size_text(const QString& file) {
     return info.isFile() ? QString::number(info.size()) : QStringLiteral("0");
 }
 
-void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(twips(left), twips(top), twips(width), twips(height));
-}
-
 const char* const kLogChecks[] = {"Statusmeldungen protokollieren",
                                   "Fehlermeldungen protokollieren",
                                   "Debugmeldungen protokollieren"};
@@ -82,42 +78,28 @@ Tavi_Logfiles::Tavi_Logfiles(QWidget* parent) : QWidget(parent) {
     setObjectName(kWindowName);
     setWindowTitle(QStringLiteral("Logfile Konfiguration"));
 
-    title_ = new QLabel(QStringLiteral("Logfile"), this);
-    set_control(title_, QStringLiteral("lblTitel"));
-    QFont bold = title_->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.2);
-    title_->setFont(bold);
-    place(title_, 120, 120, 7605, 375);
+    title_ = make_title_label(this, QStringLiteral("Logfile"));
+    place_twips(title_, 120, 120, 7605, 375);
 
     tabs_ = new QTabWidget(this);
     set_control(tabs_, QStringLiteral("SSTab1"));
-    place(tabs_, 120, 600, 7605, 4080);
+    place_twips(tabs_, 120, 600, 7605, 4080);
     for (int i = 0; i < kPages; ++i)
         buildPage(i);
     tabs_->setCurrentIndex(0);
 
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     set_control(ok_, QStringLiteral("ok"));
-    ok_->setDefault(true);
-    place(ok_, 3480, 4800, 1335, 375);
+    place_twips(ok_, 3480, 4800, 1335, 375);
     cancel_ = new QPushButton(QStringLiteral("Abbrechen"), this);
     set_control(cancel_, QStringLiteral("Abbrechen"));
-    place(cancel_, 4935, 4800, 1335, 375);
+    place_twips(cancel_, 4935, 4800, 1335, 375);
     apply_ = new QPushButton(QStringLiteral("Übernehmen"), this);
     set_control(apply_, QStringLiteral("Uebernehmen"));
     apply_->setEnabled(false);
-    place(apply_, 6390, 4800, 1335, 375);
+    place_twips(apply_, 6390, 4800, 1335, 375);
 
-    // "OK" is the default button, "Abbrechen" the cancel button.
-    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
-        auto* shortcut = new QShortcut(key, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, ok_, &QPushButton::click);
-    }
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, cancel_, &QPushButton::click);
+    bind_default_and_cancel(this, ok_, cancel_);
 
     connect(ok_, &QPushButton::clicked, this, [this] {
         speichern();
@@ -140,56 +122,56 @@ void Tavi_Logfiles::buildPage(int i) {
 
     p.Log_Checks = new QCheckBox(QString::fromUtf8(kLogChecks[i]), page);
     set_control(p.Log_Checks, QStringLiteral("Log_Checks"), i);
-    place(p.Log_Checks, 240, 180, 5500, 315);
+    place_twips(p.Log_Checks, 240, 180, 5500, 315);
 
     p.logfileLabel = new QLabel(QStringLiteral("Logfile:"), page);
     set_control(p.logfileLabel, QStringLiteral("Label_Logfile"));
-    place(p.logfileLabel, 240, 630, 900, 255);
+    place_twips(p.logfileLabel, 240, 630, 900, 255);
     p.pfad = new QLineEdit(QStringLiteral("wait ..."), page);
     set_control(p.pfad, QStringLiteral("pfad"), i);
     p.pfad->setReadOnly(true);
-    place(p.pfad, 1200, 600, 4560, 315);
+    place_twips(p.pfad, 1200, 600, 4560, 315);
     p.Durchsuchen = new QPushButton(QStringLiteral("Durchsuchen..."), page);
     set_control(p.Durchsuchen, QStringLiteral("Durchsuchen"), i);
-    place(p.Durchsuchen, 5880, 570, 1455, 375);
+    place_twips(p.Durchsuchen, 5880, 570, 1455, 375);
 
     p.Begrenzung = new QCheckBox(QStringLiteral("Logfile archivieren ab:"), page);
     set_control(p.Begrenzung, QStringLiteral("Begrenzung"), i);
-    place(p.Begrenzung, 240, 1110, 2600, 315);
+    place_twips(p.Begrenzung, 240, 1110, 2600, 315);
     p.Begrenzung_byte = new QLineEdit(page);
     set_control(p.Begrenzung_byte, QStringLiteral("Begrenzung_byte"), i);
     p.Begrenzung_byte->setAlignment(Qt::AlignRight);
-    place(p.Begrenzung_byte, 2900, 1080, 1500, 315);
+    place_twips(p.Begrenzung_byte, 2900, 1080, 1500, 315);
     p.bytesLabel = new QLabel(QStringLiteral("Bytes"), page);
     set_control(p.bytesLabel, QStringLiteral("Label_Bytes"));
-    place(p.bytesLabel, 4500, 1110, 900, 255);
+    place_twips(p.bytesLabel, 4500, 1110, 900, 255);
 
     auto* sizeLabel = new QLabel(QStringLiteral("aktuelle Dateigrösse:"), page);
     set_control(sizeLabel, QStringLiteral("Label_Groesse"));
-    place(sizeLabel, 240, 1530, 2600, 255);
+    place_twips(sizeLabel, 240, 1530, 2600, 255);
     p.groesse = new QLabel(QStringLiteral("0"), page);
     set_control(p.groesse, QStringLiteral("groesse"), i);
     p.groesse->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    place(p.groesse, 2900, 1530, 1500, 255);
+    place_twips(p.groesse, 2900, 1530, 1500, 255);
     auto* sizeBytes = new QLabel(QStringLiteral("Bytes"), page);
     set_control(sizeBytes, QStringLiteral("Label_Bytes"));
-    place(sizeBytes, 4500, 1530, 900, 255);
+    place_twips(sizeBytes, 4500, 1530, 900, 255);
     p.loeschen = new QPushButton(QStringLiteral("Logfile löschen"), page);
     set_control(p.loeschen, QStringLiteral("loeschen"), i);
-    place(p.loeschen, 5640, 1470, 1695, 375);
+    place_twips(p.loeschen, 5640, 1470, 1695, 375);
 
     p.Uncrititical_Show = new QCheckBox(QString::fromUtf8(kShowCaptions[i]), page);
     set_control(p.Uncrititical_Show, QStringLiteral("Uncrititical_Show"), i);
-    place(p.Uncrititical_Show, 240, 1980, 7000, 315);
+    place_twips(p.Uncrititical_Show, 240, 1980, 7000, 315);
 
     auto* frame = new QGroupBox(QStringLiteral("Delimiter"), page);
     set_control(frame, QStringLiteral("Frame_Delimiter"));
-    place(frame, 240, 2400, 4500, 735);
+    place_twips(frame, 240, 2400, 4500, 735);
     const QString optionName = QStringLiteral("Option") + QString::number(i + 1);
     for (int k = 0; k < 3; ++k) {
         auto* option = new QRadioButton(QString::fromUtf8(kDelimiters[k]), frame);
         set_control(option, optionName, k);
-        place(option, 180 + k * 1380, 330, 1300, 315);
+        place_twips(option, 180 + k * 1380, 330, 1300, 315);
         p.delimiter[size_t(k)] = option;
         connect(option, &QRadioButton::clicked, this, &Tavi_Logfiles::enableApply);
     }

@@ -1,4 +1,4 @@
-#include "admin/ui/settings_window.h"
+#include "admin/ui/window_parts.h"
 
 #include "admin/ui/main_window_placement.h"
 #include "admin/ui/tip_visibility.h"
@@ -30,13 +30,17 @@ void bind_default_and_cancel(QWidget* window, QPushButton* ok, QPushButton* canc
     QObject::connect(escape, &QShortcut::activated, cancel, &QPushButton::click);
 }
 
+void set_heading_font(QLabel* label) {
+    QFont bold = label->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    label->setFont(bold);
+}
+
 QLabel* make_title_label(QWidget* window, const QString& text) {
     auto* title = new QLabel(text, window);
     set_control(title, QStringLiteral("lblTitel"));
-    QFont bold = title->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.2);
-    title->setFont(bold);
+    set_heading_font(title);
     return title;
 }
 

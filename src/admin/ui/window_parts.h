@@ -8,7 +8,9 @@ class QWidget;
 class Tavi_MDI;
 class Tip;
 
-// What the two settings windows (administration, general settings) share.
+// Parts the small windows of the program share: placement in twips, default and cancel
+// keys, the bold heading, tip boxes, and the load handler of the settings windows
+// (administration, general settings).
 
 // The load handler of a settings window: Debug "Start/Ende Form_Load" (source: the
 // window's caption), translation, the frame laid out anew for its translated caption, tip
@@ -18,10 +20,13 @@ void settings_form_load(QWidget* window, const Tavi_MDI* main, int designWidth, 
 // Sets a control's geometry in twips.
 void place_twips(QWidget* w, int left, int top, int width, int height);
 
-// Return and Enter press ok, Escape presses cancel, anywhere in the window.
+// Return and Enter press ok, Escape presses cancel, anywhere in the window (ok and cancel
+// may be the same button).
 void bind_default_and_cancel(QWidget* window, QPushButton* ok, QPushButton* cancel);
 
-// The bold title label at the top of the window.
+// The bold, slightly larger font of a window's heading.
+void set_heading_font(QLabel* label);
+// The bold title label "lblTitel" at the top of the window.
 QLabel* make_title_label(QWidget* window, const QString& text);
 
 // An ordinary (light-yellow) tip box, named name + index for translation.
