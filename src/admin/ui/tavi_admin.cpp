@@ -131,20 +131,13 @@ Tavi_Admin::Tavi_Admin(QWidget* parent) : QWidget(parent) {
             "hilft nur noch eine komplette Deinstallation und Neuinstallation der Software."));
     place_twips(tips_[1], 120, 5700, 6735, 1020);
 
-    ok_ = new QPushButton(QStringLiteral("OK"), this);
-    set_control(ok_, QStringLiteral("ok"));
+    const DialogButtons buttons = make_dialog_buttons(this, 6840, {2280, 3855, 5430}, 1455);
+    ok_ = buttons.ok;
+    cancel_ = buttons.cancel;
+    apply_ = buttons.apply;
     ok_->setToolTip(QStringLiteral("Änderungen speichern und Fenster schliessen."));
-    place_twips(ok_, 2280, 6840, 1455, 375);
-    cancel_ = new QPushButton(QStringLiteral("Abbrechen"), this);
-    set_control(cancel_, QStringLiteral("Abbrechen"));
     cancel_->setToolTip(QStringLiteral("Änderungen verwerfen und Fenster schliessen."));
-    place_twips(cancel_, 3855, 6840, 1455, 375);
-    apply_ = new QPushButton(QStringLiteral("Übernehmen"), this);
-    set_control(apply_, QStringLiteral("Uebernehmen"));
     apply_->setToolTip(QStringLiteral("Übernimmt obige Einstellungen."));
-    apply_->setEnabled(false);
-    place_twips(apply_, 5430, 6840, 1455, 375);
-    bind_default_and_cancel(this, ok_, cancel_);
 
     connect(ok_, &QPushButton::clicked, this, &Tavi_Admin::ok_Click);
     connect(cancel_, &QPushButton::clicked, this, &Tavi_Admin::close_window);

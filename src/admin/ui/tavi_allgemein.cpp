@@ -99,17 +99,10 @@ Tavi_Allgemein::Tavi_Allgemein(QWidget* parent, EncoderSource encoders)
         place_twips(tips_[size_t(i)], 240, tipTops[i], 7560, 555);
     }
 
-    ok_ = new QPushButton(QStringLiteral("OK"), this);
-    set_control(ok_, QStringLiteral("ok"));
-    place_twips(ok_, 3360, 6480, 1455, 375);
-    cancel_ = new QPushButton(QStringLiteral("Abbrechen"), this);
-    set_control(cancel_, QStringLiteral("Abbrechen"));
-    place_twips(cancel_, 4935, 6480, 1455, 375);
-    apply_ = new QPushButton(QStringLiteral("Übernehmen"), this);
-    set_control(apply_, QStringLiteral("Uebernehmen"));
-    apply_->setEnabled(false);
-    place_twips(apply_, 6510, 6480, 1455, 375);
-    bind_default_and_cancel(this, ok_, cancel_);
+    const DialogButtons buttons = make_dialog_buttons(this, 6480, {3360, 4935, 6510}, 1455);
+    ok_ = buttons.ok;
+    cancel_ = buttons.cancel;
+    apply_ = buttons.apply;
 
     connect(ok_, &QPushButton::clicked, this, [this] {
         speichern();

@@ -88,18 +88,10 @@ Tavi_Logfiles::Tavi_Logfiles(QWidget* parent) : QWidget(parent) {
         buildPage(i);
     tabs_->setCurrentIndex(0);
 
-    ok_ = new QPushButton(QStringLiteral("OK"), this);
-    set_control(ok_, QStringLiteral("ok"));
-    place_twips(ok_, 3480, 4800, 1335, 375);
-    cancel_ = new QPushButton(QStringLiteral("Abbrechen"), this);
-    set_control(cancel_, QStringLiteral("Abbrechen"));
-    place_twips(cancel_, 4935, 4800, 1335, 375);
-    apply_ = new QPushButton(QStringLiteral("Übernehmen"), this);
-    set_control(apply_, QStringLiteral("Uebernehmen"));
-    apply_->setEnabled(false);
-    place_twips(apply_, 6390, 4800, 1335, 375);
-
-    bind_default_and_cancel(this, ok_, cancel_);
+    const DialogButtons buttons = make_dialog_buttons(this, 4800, {3480, 4935, 6390}, 1335);
+    ok_ = buttons.ok;
+    cancel_ = buttons.cancel;
+    apply_ = buttons.apply;
 
     connect(ok_, &QPushButton::clicked, this, [this] {
         speichern();

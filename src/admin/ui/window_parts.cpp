@@ -30,6 +30,22 @@ void bind_default_and_cancel(QWidget* window, QPushButton* ok, QPushButton* canc
     QObject::connect(escape, &QShortcut::activated, cancel, &QPushButton::click);
 }
 
+DialogButtons make_dialog_buttons(QWidget* window, int top, const int (&lefts)[3], int width) {
+    auto button = [&](const QString& caption, const QString& name, int left) {
+        auto* b = new QPushButton(caption, window);
+        set_control(b, name);
+        place_twips(b, left, top, width, 375);
+        return b;
+    };
+    const DialogButtons buttons{
+        button(QStringLiteral("OK"), QStringLiteral("ok"), lefts[0]),
+        button(QStringLiteral("Abbrechen"), QStringLiteral("Abbrechen"), lefts[1]),
+        button(QStringLiteral("Übernehmen"), QStringLiteral("Uebernehmen"), lefts[2])};
+    buttons.apply->setEnabled(false);
+    bind_default_and_cancel(window, buttons.ok, buttons.cancel);
+    return buttons;
+}
+
 void set_heading_font(QLabel* label) {
     QFont bold = label->font();
     bold.setBold(true);

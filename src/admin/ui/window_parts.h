@@ -24,6 +24,16 @@ void place_twips(QWidget* w, int left, int top, int width, int height);
 // may be the same button).
 void bind_default_and_cancel(QWidget* window, QPushButton* ok, QPushButton* cancel);
 
+// The buttons "OK" (default), "Abbrechen" (cancel) and "Übernehmen" (disabled) of a
+// window that edits settings, named ok, Abbrechen and Uebernehmen, in a row at top with
+// the given left edges and width (twips).
+struct DialogButtons {
+    QPushButton* ok;
+    QPushButton* cancel;
+    QPushButton* apply;
+};
+DialogButtons make_dialog_buttons(QWidget* window, int top, const int (&lefts)[3], int width);
+
 // The bold, slightly larger font of a window's heading.
 void set_heading_font(QLabel* label);
 // The bold title label "lblTitel" at the top of the window.
