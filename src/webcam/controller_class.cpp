@@ -89,6 +89,7 @@ void Controller_Class::remove(const QString& name) {
 
 void Controller_Class::Build() {
     log_debug(kTraceSource, QStringLiteral("Start Build"));
+    builtCaptions_.clear();
     auto progress = [this](int percent) {
         if (view_.splash_progress) view_.splash_progress(percent);
     };
@@ -121,15 +122,14 @@ void Controller_Class::Build() {
     progress(95);
 
     step([this] {
-        addBand(languages().caption(LangCaption::T_Web_Chat),
+        addBand(captionOf(LangCaption::T_Web_Chat),
                 {{LangCaption::T_Chat_Server, 6, 69}, {LangCaption::T_Chat_Client, 7, 70}});
     });
     step([this] {
-        addBand(languages().caption(LangCaption::T_Einstellungen),
-                {{LangCaption::T_Netzwerk, 8, 71},
-                 {LangCaption::T_Administration, 9, 72},
-                 {LangCaption::T_Allgemeines, 10, 73},
-                 {LangCaption::T_Online_Update, 11, 79}});
+        addBand(captionOf(LangCaption::T_Einstellungen), {{LangCaption::T_Netzwerk, 8, 71},
+                                                          {LangCaption::T_Administration, 9, 72},
+                                                          {LangCaption::T_Allgemeines, 10, 73},
+                                                          {LangCaption::T_Online_Update, 11, 79}});
     });
     progress(100);
     if (outbar_) outbar_->setBandIndex(1);
@@ -167,16 +167,28 @@ void Controller_Class::addBand(const QString& caption,
     cBand* band = outbar_->AddBand(caption, caption);
     if (!band) return;
     for (const auto& [item, icon, tooltip] : items)
-        outbar_->AddItem(band, languages().caption(item), icon, languages().text(tooltip));
+        outbar_->AddItem(band, captionOf(item), icon, languages().text(tooltip));
+}
+
+QString Controller_Class::captionOf(LangCaption c) {
+    // The bar keeps the captions it was built with until the next start, also after a
+    // language switch: the first use of a caption fixes it.
+    auto it = builtCaptions_.constFind(c);
+    if (it == builtCaptions_.cend()) it = builtCaptions_.insert(c, languages().caption(c));
+    return *it;
 }
 
 void Controller_Class::place_progressbars() {
-    if (!view_.place_progress_bar) return;
-    int k = 0;
-    for (const Encoder_Class* encoder : std::as_const(encoders_)) {
-        ++k;
-        view_.place_progress_bar(encoder->WebcamIndex, 2 * k + 1);
-    }
+    // Placing writes trace lines, which let events run: a resize handled there asks for
+    // the placement again, and that request runs after this one instead of inside it.
+    placing_.run([this] {
+        if (!view_.place_progress_bar) return;
+        int k = 0;
+        for (const Encoder_Class* encoder : std::as_const(encoders_)) {
+            ++k;
+            view_.place_progress_bar(encoder->WebcamIndex, 2 * k + 1);
+        }
+    });
 }
 
 void Controller_Class::Outbarclick(const cItem* item) {
@@ -185,18 +197,17 @@ void Controller_Class::Outbarclick(const cItem* item) {
     BusyPointer busy;
     const QString band = item->Band->ButtonText;
     const QString caption = item->Text;
-    const Languages& lang = languages();
-    auto is = [&](LangCaption c) { return caption == lang.caption(c); };
+    auto is = [&](LangCaption c) { return caption == captionOf(c); };
     auto call = [](const std::function<void()>& opener) {
         if (opener) opener();
     };
 
-    if (band == lang.caption(LangCaption::T_Web_Chat)) {
+    if (band == captionOf(LangCaption::T_Web_Chat)) {
         if (is(LangCaption::T_Chat_Server))
             call(openers_.chat_server);
         else if (is(LangCaption::T_Chat_Client))
             call(openers_.chat_client);
-    } else if (band == lang.caption(LangCaption::T_Einstellungen)) {
+    } else if (band == captionOf(LangCaption::T_Einstellungen)) {
         if (is(LangCaption::T_Netzwerk))
             call(openers_.network);
         else if (is(LangCaption::T_Administration))

@@ -2,7 +2,10 @@
 
 #include "admin/languages.h"
 
+#include "core/serial_call.h"
+
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 
@@ -89,6 +92,8 @@ public:
 private:
     void buildWebcam(int slot, int k, const QString& name);
     void addBand(const QString& caption, const QList<std::tuple<LangCaption, int, int>>& items);
+    // The caption of a navigation bar entry as the bar shows it.
+    QString captionOf(LangCaption c);
 
     View view_;
     Openers openers_;
@@ -99,6 +104,8 @@ private:
     QList<Konferenz_Class*> konferenzen_;
     QList<Grabber_Class*> grabbers_;
     QList<Filter_Class*> filters_;
+    QMap<LangCaption, QString> builtCaptions_;
+    SerialCall placing_;
 };
 
 // The program's one registry.

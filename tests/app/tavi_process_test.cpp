@@ -171,3 +171,84 @@ TEST_F(TaviProcess, StartPasswordDecidesWhetherTheProgramStarts) {
     EXPECT_FALSE(settings.contains("Geheim"));
     EXPECT_TRUE(settings.contains("$argon2id$"));
 }
+
+namespace {
+
+// The text of a log with all its archives (zip files beside it, read by a real unzip).
+QByteArray log_with_archives(const QString& folder, const QString& name) {
+    QByteArray all;
+    const QStringList zips = QDir(folder).entryList({"*_" + name + ".log*.zip"}, QDir::Files);
+    for (const QString& zip : zips) {
+        QProcess unzip;
+        unzip.start("python3", {"-c",
+                                "import sys, zipfile\n"
+                                "z = zipfile.ZipFile(sys.argv[1])\n"
+                                "for n in z.namelist(): sys.stdout.buffer.write(z.read(n))\n",
+                                folder + "/" + zip});
+        if (unzip.waitForFinished(30000)) all += unzip.readAllStandardOutput();
+    }
+    return all + read_all(folder + "/" + name + ".log");
+}
+
+struct LogCase {
+    const char* label;
+    QByteArray settings;
+};
+void PrintTo(const LogCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class TaviProcessWithLogs : public TaviProcess, public ::testing::WithParamInterface<LogCase> {};
+
+} // namespace
+
+// Writing a log line lets events run; with every log on and a small byte limit (archives
+// made during start-up) the program must still start completely and end cleanly.
+TEST_P(TaviProcessWithLogs, StartsCompletelyAndEndsOnSigterm) {
+    QDir().mkpath(env.settingsDir());
+    write_all(env.settingsDir() + "/Tavi_Settings.ini",
+              GetParam().settings +
+                  // a second webcam: two progress bars in the status bar
+                  "[Controller_Class]\nCount=2\nName2=HOF\n");
+    QDir(program("Templates")).removeRecursively(); // one Error line during start-up
+    start(first);
+    QDeadlineTimer deadline(kWaitMs);
+    while (QFile::exists(program("start.log")) && first.state() == QProcess::Running &&
+           !deadline.hasExpired())
+        QThread::msleep(50);
+    ASSERT_EQ(first.state(), QProcess::Running)
+        << "start.log: " << read_all(program("start.log")).toStdString();
+    ASSERT_FALSE(QFile::exists(program("start.log")));
+    QThread::msleep(1500); // a heartbeat or two, layout events after the start
+
+    ::kill(pid_t(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(kWaitMs));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+
+    const QString logs = program("logs");
+    const QByteArray status = log_with_archives(logs, "Status_Logfile");
+    EXPECT_TRUE(status.contains("Willkommen zu Tavicam Tavi"));
+    EXPECT_TRUE(status.contains("Programm wird beendet..."));
+    if (GetParam().settings.contains("[Debug_Logfile]")) {
+        const QByteArray debug = log_with_archives(logs, "Debug_Logfile");
+        EXPECT_TRUE(debug.contains("Ende Build"));
+        EXPECT_TRUE(debug.contains("Ende set_Progress_to_Panel"));
+    }
+    if (GetParam().settings.contains("[Error_Logfile]")) {
+        EXPECT_TRUE(log_with_archives(logs, "Error_Logfile")
+                        .contains(QFile::encodeName(program("Templates"))));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachLog, TaviProcessWithLogs,
+    ::testing::Values(
+        LogCase{"Status", "[Status_Logfile]\nmvar_mitloggen=1\nmvar_BegrenzungBytes=300\n"},
+        LogCase{"Error", "[Error_Logfile]\nmvar_mitloggen=1\nmvar_BegrenzungBytes=300\n"
+                         "mvar_Show_Errors=0\n"},
+        LogCase{"Debug", "[Debug_Logfile]\nmvar_mitloggen=1\nmvar_BegrenzungBytes=300\n"},
+        LogCase{"All", "[Status_Logfile]\nmvar_BegrenzungBytes=300\n"
+                       "[Error_Logfile]\nmvar_BegrenzungBytes=300\n"
+                       "[Debug_Logfile]\nmvar_mitloggen=1\nmvar_BegrenzungBytes=300\n"}),
+    [](const ::testing::TestParamInfo<LogCase>& info) { return std::string(info.param.label); });

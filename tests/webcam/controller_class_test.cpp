@@ -10,6 +10,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 class RegistryTest : public RegistryFixture {
@@ -201,4 +203,73 @@ TEST_F(RegistryTest, ItemClicksGoToTheirWindowsBehindTheirPasswordChecks) {
     EXPECT_TRUE(has_line(status_log(), "Administration Form", "Öffne Administration ..."));
     EXPECT_TRUE(has_line(status_log(), "Online_Update Form", "Öffne Online_Update ..."));
     EXPECT_TRUE(has_line(debug_log(), "ControllerClass", "Ende Outbarclick"));
+}
+
+TEST_F(RegistryTest, ItemsKeepWorkingAfterALanguageSwitch) {
+    // The bar keeps the captions it was built with until the next start; a switch to
+    // English must not cut the items off from their windows.
+    Controller_Class registry;
+    QStringList opened;
+    registry.openers().administration = [&] { opened << "admin"; };
+    registry.openers().chat_server = [&] { opened << "chat server"; };
+    registry.openers().webcam_window = [&](const QString& webcam, LangCaption item) {
+        opened << webcam + "/" + Languages::caption_key(item);
+    };
+    build(registry);
+    const QString germanSettings = settings();
+
+    int english = -1;
+    const LanguageMenu menu = languages().load_language();
+    for (int k = 0; k < menu.entries.size(); ++k)
+        if (menu.entries[k].name == "English") english = k;
+    ASSERT_GE(english, 0);
+    ASSERT_TRUE(languages().switch_language(english).switched);
+    ASSERT_NE(settings(), germanSettings); // the texts did change
+
+    auto click = [&](int band, int item) {
+        registry.Outbarclick(outbar_.Bands().Item(band)->Items().Item(item));
+    };
+    click(1, 2); // WEBCAM 1: Encoder
+    click(2, 1); // Web-Chat: Chat Server
+    click(3, 2); // Einstellungen: Administration
+    EXPECT_EQ(opened, QStringList({"WEBCAM 1/T_Encoder", "chat server", "admin"}));
+}
+
+TEST_F(RegistryTest, PlacementAskedForAgainWhileItRunsIsNotNested) {
+    // A log line inside the placement lets events run; a resize handled there asks for
+    // the placement again. It must run after the current one, not inside it, and a
+    // placement that keeps asking for itself must still come to an end.
+    store("Count", "2");
+    store("Name2", "HOF");
+    Controller_Class registry;
+    build(registry);
+    int depth = 0;
+    int deepest = 0;
+    int runs = 0;
+    registry.view().place_progress_bar = [&](int, int) {
+        ++depth;
+        ++runs;
+        deepest = std::max(deepest, depth);
+        log_debug("Test", "placing");  // lets events run
+        registry.place_progressbars(); // as a resize handled inside the log line would
+        --depth;
+    };
+    runs = 0;
+    registry.place_progressbars();
+    EXPECT_EQ(deepest, 1);
+    // Two bars per run: the first run and the bounded number of repeats.
+    EXPECT_EQ(runs, 2 * (1 + SerialCall::kMaxRepeats));
+
+    // A single request during the run gives exactly one more run.
+    bool askedOnce = false;
+    runs = 0;
+    registry.view().place_progress_bar = [&](int, int) {
+        ++runs;
+        if (!askedOnce) {
+            askedOnce = true;
+            registry.place_progressbars();
+        }
+    };
+    registry.place_progressbars();
+    EXPECT_EQ(runs, 4);
 }

@@ -185,6 +185,9 @@ void Tavi_MDI::buildStatusBar() {
         return l;
     };
     messagePanel_ = panel(QStringLiteral("Loading ..."), QStringLiteral("StatusBar1_Panel1"));
+    // Log texts of any length fill the free room only; they never push the other panels.
+    messagePanel_->setSizePolicy(QSizePolicy::Ignored,
+                                 messagePanel_->sizePolicy().verticalPolicy());
     cpuPanel_ = panel(QStringLiteral("CPU:"), QStringLiteral("StatusBar1_CPU"));
     memoryPanel_ = panel(QStringLiteral("Memory:"), QStringLiteral("StatusBar1_Memory"));
     bar->addWidget(messagePanel_, 1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/serial_call.h"
+
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
@@ -88,6 +90,8 @@ private:
     void disconnectRegistry();
     void addWebcamPanels(int slot, int k, const QString& name);
     void placeProgressBar(int bar, int panel);
+    bool progressBarsInPlace() const;
+    void followStatusLayout();
     void layoutOutbar();
 
     QMdiArea* mdi_ = nullptr;
@@ -96,6 +100,9 @@ private:
     cOutBar* outbarModel_ = nullptr;
     QWidget* pictureProgress_ = nullptr;
     QMap<int, QProgressBar*> progressBars_;
+    QMap<int, int> placedBars_; // progress bar slot -> status bar panel it was placed into
+    SerialCall layingOutOutbar_;
+    bool followQueued_ = false;
     QLabel* messagePanel_ = nullptr;
     QLabel* cpuPanel_ = nullptr;
     QLabel* memoryPanel_ = nullptr;

@@ -114,16 +114,35 @@ void Tavi_MDI::placeProgressBar(int bar, int panel) {
     QProgressBar* progressBar = progressBars_.value(bar);
     QWidget* target = panels_.value(panel - 1);
     if (!progressBar || !target) return;
+    placedBars_.insert(bar, panel);
     set_Progress_to_Panel(statusBar(), progressBar, panel_rect(statusBar(), target));
     set_progress_value(progressBar, 0);
 }
 
+bool Tavi_MDI::progressBarsInPlace() const {
+    for (auto it = placedBars_.cbegin(); it != placedBars_.cend(); ++it) {
+        const QProgressBar* bar = progressBars_.value(it.key());
+        const QWidget* panel = panels_.value(it.value() - 1);
+        if (!bar || !panel) continue;
+        if (bar->parentWidget() != statusBar() || bar->geometry() != panel_rect(statusBar(), panel))
+            return false;
+    }
+    return true;
+}
+
+void Tavi_MDI::followStatusLayout() {
+    followQueued_ = false;
+    if (!progressBarsInPlace()) controller().place_progressbars();
+}
+
 void Tavi_MDI::layoutOutbar() {
-    const int margin = twips(kOutbarMargin);
-    const QSize room = outbarContainer_->size() - QSize(margin, margin);
-    if (room.width() > 0 && room.height() > 0) outbar_->setGeometry(QRect(QPoint(0, 0), room));
-    outbar_->setBandIndex(outbar_->BandIndex()); // lay the open band out anew
-    controller().place_progressbars();
+    layingOutOutbar_.run([this] {
+        const int margin = twips(kOutbarMargin);
+        const QSize room = outbarContainer_->size() - QSize(margin, margin);
+        if (room.width() > 0 && room.height() > 0) outbar_->setGeometry(QRect(QPoint(0, 0), room));
+        outbar_->setBandIndex(outbar_->BandIndex()); // lay the open band out anew
+        controller().place_progressbars();
+    });
 }
 
 void Tavi_MDI::resizeEvent(QResizeEvent* event) {
@@ -134,9 +153,12 @@ void Tavi_MDI::resizeEvent(QResizeEvent* event) {
 
 bool Tavi_MDI::eventFilter(QObject* watched, QEvent* event) {
     if (watched == outbarContainer_ && event->type() == QEvent::Resize) layoutOutbar();
-    // The status bar lays its panels out after the window: follow with the bars.
-    if (watched == statusBar() && event->type() == QEvent::LayoutRequest)
-        QMetaObject::invokeMethod(
-            this, [] { controller().place_progressbars(); }, Qt::QueuedConnection);
+    // The status bar lays its panels out after the window: follow with the bars once the
+    // layout is done, and only where a panel has moved (every log line changes the message
+    // panel, which asks for a layout again).
+    if (watched == statusBar() && event->type() == QEvent::LayoutRequest && !followQueued_) {
+        followQueued_ = true;
+        QMetaObject::invokeMethod(this, &Tavi_MDI::followStatusLayout, Qt::QueuedConnection);
+    }
     return QMainWindow::eventFilter(watched, event);
 }
