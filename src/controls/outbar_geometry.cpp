@@ -59,12 +59,18 @@ int OutbarGeometry::visibleItems() const {
     return static_cast<int>(std::lround(double(itemArea().height()) / itemPitch()));
 }
 
+int OutbarGeometry::wholeItems() const {
+    const int extent = 54 + s_.textHeight; // icon and the caption below it
+    const int height = itemArea().height();
+    return height < extent ? 0 : (height - extent) / itemPitch() + 1;
+}
+
 int OutbarGeometry::topItemAfterScrollUp() const {
     return s_.topItem >= 2 ? s_.topItem - 1 : s_.topItem;
 }
 
 int OutbarGeometry::topItemAfterScrollDown() const {
-    return s_.topItem + visibleItems() - 1 < s_.itemCount ? s_.topItem + 1 : s_.topItem;
+    return scrollDownShown() && s_.topItem < s_.itemCount ? s_.topItem + 1 : s_.topItem;
 }
 
 int OutbarGeometry::lastDrawnItem() const {

@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <algorithm>
+
 // Where the navigation bar puts its parts, in pixels, for one state of the bar. Pure
 // arithmetic so that the control and its tests agree on every rectangle.
 //
@@ -55,12 +57,20 @@ public:
 
     QRect scrollUpButton() const;
     QRect scrollDownButton() const;
-    // Items that fit into the item area (area height / pitch, rounded).
+    // Items that fit into the item area (area height / pitch, rounded); the last of them
+    // may be cut off at the bottom.
     int visibleItems() const;
+    // Items shown whole, icon and caption, from the top item on.
+    int wholeItems() const;
 
-    // The scroll buttons are shown when there is something to scroll to.
+    // The scroll buttons are shown when there is something to scroll to: an item above
+    // the top one, or an item below the last one shown whole (an item cut off at the
+    // bottom could not be reached otherwise).
     bool scrollUpShown() const { return s_.topItem >= 2; }
-    bool scrollDownShown() const { return s_.topItem + visibleItems() < s_.itemCount; }
+    // In an area too low for one whole item, the top item counts as shown.
+    bool scrollDownShown() const {
+        return s_.topItem + std::max(1, wholeItems()) - 1 < s_.itemCount;
+    }
     // The first item after one more step up or down; the current one when none is left.
     int topItemAfterScrollUp() const;
     int topItemAfterScrollDown() const;

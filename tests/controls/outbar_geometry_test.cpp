@@ -63,23 +63,34 @@ TEST(OutbarGeometry, ScrollButtonsOnlyWhenThereIsSomethingToScrollTo) {
         int items, top;
         bool up, down;
     };
+    // The area is 548 high: six items whole (the sixth caption ends at 31 + 5 × 85 + 70),
+    // the seventh is drawn but cut off at the bottom and needs the scroll button.
     const Case cases[] = {{3, 1, false, false},  // fewer items than fit
-                          {6, 1, false, false},  // exactly v items
-                          {7, 1, false, false},  // v + 1 items are drawn
+                          {6, 1, false, false},  // exactly the items shown whole
+                          {7, 1, false, true},   // the seventh is cut off
                           {8, 1, false, true},   // one more than that
                           {10, 2, true, true},   // in the middle
-                          {10, 4, true, false},  // 4 + 6 = 10: the last page
+                          {10, 4, true, true},   // item 10 still cut off
+                          {10, 5, true, false},  // 5 … 10 whole: the last page
                           {0, 1, false, false}}; // empty band
     for (const Case& c : cases) {
         const OutbarGeometry g(bar(2, 1, c.items, c.top));
         EXPECT_EQ(g.scrollUpShown(), c.up) << c.items << " items, top " << c.top;
         EXPECT_EQ(g.scrollDownShown(), c.down) << c.items << " items, top " << c.top;
     }
-    // Scrolling stops at the ends: up at item 1, down once the last item is in the last row.
+    // Scrolling stops at the ends: up at item 1, down once the last item is shown whole.
     EXPECT_EQ(OutbarGeometry(bar(2, 1, 10, 1)).topItemAfterScrollUp(), 1);
     EXPECT_EQ(OutbarGeometry(bar(2, 1, 10, 3)).topItemAfterScrollUp(), 2);
     EXPECT_EQ(OutbarGeometry(bar(2, 1, 10, 4)).topItemAfterScrollDown(), 5);
     EXPECT_EQ(OutbarGeometry(bar(2, 1, 10, 5)).topItemAfterScrollDown(), 5);
+    EXPECT_EQ(OutbarGeometry(bar(2, 1, 10, 1)).wholeItems(), 6);
+    // A very low area shows no item whole; every item is reached by scrolling.
+    OutbarState low = bar(2, 1, 3);
+    low.size.setHeight(100); // area 48 high
+    EXPECT_EQ(OutbarGeometry(low).wholeItems(), 0);
+    EXPECT_TRUE(OutbarGeometry(low).scrollDownShown());
+    low.topItem = 3;
+    EXPECT_FALSE(OutbarGeometry(low).scrollDownShown());
 }
 
 TEST(OutbarGeometry, HitTestInItsOrder) {

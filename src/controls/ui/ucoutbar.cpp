@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -118,6 +119,7 @@ QSize ucOutbar::minimumSizeHint() const {
 void ucOutbar::bandIndexChanged() {
     setHot(0);
     topItem_ = 1;
+    wheelRest_ = 0;
     update();
 }
 
@@ -212,14 +214,32 @@ void ucOutbar::paintScrollButton(QPainter& p, const QRect& r, bool shown, bool p
 // ---- mouse ----
 
 void ucOutbar::scrollOnce() {
+    scrollOneItem(mode_ == Mode::ScrollingUp);
+}
+
+void ucOutbar::scrollOneItem(bool up) {
     const OutbarGeometry g = layout();
-    const int next =
-        mode_ == Mode::ScrollingUp ? g.topItemAfterScrollUp() : g.topItemAfterScrollDown();
+    const int next = up ? g.topItemAfterScrollUp() : g.topItemAfterScrollDown();
     if (next != topItem_) {
         topItem_ = next;
         hot_ = 0;
         update();
     }
+}
+
+void ucOutbar::wheelEvent(QWheelEvent* event) {
+    // One item per notch (120 eighths of a degree); fine-grained wheels add up.
+    if (model_->BandIndex() == 0 || mode_ != Mode::Idle) return;
+    wheelRest_ += event->angleDelta().y();
+    while (wheelRest_ >= 120) {
+        wheelRest_ -= 120;
+        scrollOneItem(true);
+    }
+    while (wheelRest_ <= -120) {
+        wheelRest_ += 120;
+        scrollOneItem(false);
+    }
+    event->accept();
 }
 
 void ucOutbar::repeatTick() {

@@ -72,6 +72,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -82,6 +83,7 @@ private:
     int itemCount() const;
     void setHot(int index);
     void scrollOnce();
+    void scrollOneItem(bool up);
     void repeatTick();
     void bandIndexChanged();
 
@@ -96,6 +98,7 @@ private:
     QColor backColor_{128, 128, 128};
     int topItem_ = 0;
     int hot_ = 0;
+    int wheelRest_ = 0; // wheel turn not yet scrolled
     Mode mode_ = Mode::Idle;
     int pressedItem_ = 0;
     QRect pressedRect_;

@@ -4,9 +4,11 @@
 #include "core/logs.h"
 #include "support/temp_env.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 // The navigation bar under real mouse events: band switching, clicks, hot items, scrolling,
 // and the icons it is given at start.
@@ -174,6 +176,36 @@ private slots:
         QCOMPARE(QColor(img.pixel(glyph + QPoint(6, 0))), QColor(Qt::black));
         QCOMPARE(QColor(img.pixel(glyph + QPoint(3, 3))), QColor(Qt::black));
         QCOMPARE(QColor(img.pixel(glyph + QPoint(0, 3))), QColor(192, 192, 192));
+    }
+
+    void anItemCutOffAtTheBottomCanBeReached() {
+        // One item more than is shown whole: the last one lies partly under the lower band
+        // buttons. The scroll button appears, and the wheel scrolls too.
+        auto probe = makeBar(1);
+        const int whole = probe->layout().wholeItems();
+        QVERIFY(whole >= 1);
+        auto bar = makeBar(whole + 1);
+        const OutbarGeometry g = bar->layout();
+        QVERIFY(g.captionRect(whole + 1).bottom() > g.itemArea().bottom());
+        QVERIFY(g.scrollDownShown());
+        const QRect button = g.scrollDownButton();
+        QCOMPARE(QColor(bar->grab().toImage().pixel(button.topLeft())), QColor(Qt::white));
+
+        auto wheel = [&](int delta) {
+            const QPointF at = bar->layout().itemArea().center();
+            QWheelEvent e(at, bar->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(bar.get(), &e);
+        };
+        wheel(-120); // towards the user: down
+        QCOMPARE(bar->TopItem(), 2);
+        QVERIFY(!bar->layout().scrollDownShown()); // the last item is whole now
+        wheel(-120);
+        QCOMPARE(bar->TopItem(), 2); // nothing further down
+        wheel(60);                   // half a notch does nothing yet
+        QCOMPARE(bar->TopItem(), 2);
+        wheel(60);
+        QCOMPARE(bar->TopItem(), 1);
     }
 
     void heldScrollButtonScrollsAtOnceThenRepeats() {
