@@ -4,8 +4,12 @@
 #include "core/program_folder.h"
 #include "core/settings_store.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 namespace {
 
@@ -38,6 +42,44 @@ QString profile_lines_only(const QString& text) {
             kept << line;
     }
     return kept.join(u'\n');
+}
+
+// The locale of Qt's own texts for a language without a "Locale" entry.
+QString default_locale(const QString& language) {
+    static const QList<std::pair<QString, QString>> known = {
+        {QStringLiteral("Deutsch"), QStringLiteral("de")},
+        {QStringLiteral("English"), QStringLiteral("en")},
+        {QStringLiteral("Français"), QStringLiteral("fr")},
+        {QStringLiteral("Español"), QStringLiteral("es")},
+        {QStringLiteral("Italiano"), QStringLiteral("it")},
+        {QStringLiteral("Nederlands"), QStringLiteral("nl")},
+        {QStringLiteral("Polski"), QStringLiteral("pl")},
+        {QStringLiteral("Português"), QStringLiteral("pt")},
+    };
+    for (const auto& [name, locale] : known)
+        if (name.compare(language, Qt::CaseInsensitive) == 0) return locale;
+    return QString();
+}
+
+// Qt's own texts (the buttons of message and input boxes, the file dialog) in the language
+// of the program, from the translations the system installed for Qt. English needs none.
+void install_qt_translation(const QString& locale) {
+    static QTranslator* installed = nullptr;
+    if (!QCoreApplication::instance()) return;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    if (locale.isEmpty() || locale.startsWith(QStringLiteral("en"))) return;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QLocale(locale), QStringLiteral("qt"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+        installed = translator;
+    } else {
+        delete translator;
+    }
 }
 
 } // namespace
@@ -89,6 +131,7 @@ void Languages::reset() {
     texts_ = QStringList(kTextCount);
     captions_ = {};
     platzhalter_.clear();
+    locale_.clear();
     menu_ = LanguageMenu();
 }
 
@@ -124,6 +167,9 @@ LanguageMenu Languages::load_language() {
     for (int c = 0; c < kLangCaptionCount; ++c)
         captions_[c] = language_value(doc, interna, QString::fromLatin1(kCaptionKeys[c]));
     platzhalter_ = language_value(doc, interna, QStringLiteral("Platzhalter"));
+    locale_ = language_value(doc, interna, QStringLiteral("Locale"));
+    if (locale_.isEmpty()) locale_ = default_locale(current_);
+    install_qt_translation(locale_);
     return menu;
 }
 

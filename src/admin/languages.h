@@ -13,6 +13,8 @@
 //
 //   [Text]      T0 ... T99            numbered message texts
 //   [Interna]   Platzhalter, T_...    placeholder of lists, navigation captions
+//               Locale                the language of Qt's own texts ("de"; by the file
+//                                     name for the known languages when missing)
 //   [<window>]  t_/c_/i_<control><index>  texts of one window (see translate_window)
 //
 // A value is read as a profile file reads it: blanks around it are dropped, one pair of
@@ -89,6 +91,9 @@ public:
     QString caption(LangCaption c) const;
     // The placeholder entry used in lists ("Platzhalter" of "Interna").
     QString platzhalter() const { return platzhalter_; }
+    // The locale of the current language ("de", "en", "" when unknown). Loading a
+    // language also loads Qt's own texts for it, where the system has them.
+    QString locale() const { return locale_; }
     static QString caption_key(LangCaption c);
 
     // Drops everything loaded (tests).
@@ -101,6 +106,7 @@ private:
     QStringList texts_ = QStringList(kTextCount);
     std::array<QString, kLangCaptionCount> captions_;
     QString platzhalter_;
+    QString locale_;
     LanguageMenu menu_;
 };
 

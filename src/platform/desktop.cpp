@@ -27,6 +27,35 @@ bool shell_open(const QString& path) {
     return QProcess::startDetached(shell_opener(), {path}, program_folder());
 }
 
+void shell_open_checked(const QString& path, std::function<void(const QString&)> failed) {
+    const QString opener = shell_opener();
+    if (path.isEmpty()) {
+        if (failed) failed(QStringLiteral("no document"));
+        return;
+    }
+    // No parent: the process object is deleted when the opener ends, never before, so an
+    // opener still running at the program's end is not killed with it.
+    auto* process = new QProcess();
+    process->setProgram(opener);
+    process->setArguments({path});
+    process->setWorkingDirectory(program_folder());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, opener, failed](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart) return;
+                         if (failed) failed(opener + QStringLiteral(" cannot be started"));
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, opener, failed](int code, QProcess::ExitStatus status) {
+                         if (failed && (status != QProcess::NormalExit || code != 0))
+                             failed(opener + QStringLiteral(" ended with exit code %1").arg(code));
+                         process->deleteLater();
+                     });
+    process->start();
+}
+
 void play_beep(int flag) {
     if (flag != 1) return;
     const QString wav = program_path(QStringLiteral("beep.wav"));

@@ -2,6 +2,7 @@
 
 #include "support/temp_env.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -44,6 +45,52 @@ TEST(Desktop, ShellOpenHandsThePathAsOneArgumentToTheOpener) {
     set_shell_opener(env.root() + "/no-such-opener");
     EXPECT_FALSE(shell_open(path));
     EXPECT_FALSE(shell_open(""));
+    set_shell_opener("");
+}
+
+TEST(Desktop, CheckedOpenReportsAnOpenerThatFindsNoProgramOrCannotStart) {
+    int argc = 1;
+    char name[] = "desktop_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    TempEnv env;
+    // As xdg-open without a handler: a message on stderr and exit code 3.
+    const QString refusing = env.root() + "/refusing";
+    write_all(refusing, "#!/bin/sh\necho 'xdg-open: no method available' >&2\nexit 3\n");
+    QFile::setPermissions(refusing, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString out = env.root() + "/opened";
+    const QString working = fake_program(env.root() + "/opener", out);
+
+    struct Case {
+        QString opener;
+        bool fails;
+        const char* cause;
+    };
+    const Case cases[] = {{refusing, true, "exit code 3"},
+                          {env.root() + "/no-such-opener", true, "cannot be started"},
+                          {working, false, ""}};
+    for (const Case& c : cases) {
+        set_shell_opener(c.opener);
+        QStringList causes;
+        bool ended = false;
+        shell_open_checked(env.root() + "/doc.html",
+                           [&](const QString& cause) { causes << cause; });
+        // Wait until the opener has ended (or could not start) and its events are through.
+        QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired() && !ended) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            ended = !causes.isEmpty() || (!c.fails && QFile::exists(out));
+        }
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (c.fails) {
+            ASSERT_EQ(causes.size(), 1) << c.opener.toStdString();
+            EXPECT_TRUE(causes[0].contains(c.cause)) << causes[0].toStdString();
+        } else {
+            EXPECT_TRUE(causes.isEmpty());
+            EXPECT_EQ(read_all(out), (env.root() + "/doc.html\n").toUtf8());
+        }
+    }
     set_shell_opener("");
 }
 

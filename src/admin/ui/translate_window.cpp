@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <functional>
@@ -117,6 +118,17 @@ private:
         replace_if_differs(text_property(o), value(QStringLiteral("t_") + id));
         replace_if_differs(caption_property(o), value(QStringLiteral("c_") + id));
         replace_if_differs(tooltip_property(o), value(QStringLiteral("i_") + id));
+
+        // The column headers of a list view: "c_" + name + index + "_" + column (from 1).
+        if (auto* list = qobject_cast<QTreeWidget*>(o)) {
+            QTreeWidgetItem* header = list->headerItem();
+            for (int c = 0; header && c < list->columnCount(); ++c) {
+                const Property column{[header, c] { return header->text(c); },
+                                      [header, c](const QString& v) { header->setText(c, v); }};
+                replace_if_differs(
+                    column, value(QStringLiteral("c_") + id + u'_' + QString::number(c + 1)));
+            }
+        }
 
         if (is_sstab(o)) {
             auto* tabs = static_cast<QTabWidget*>(o);

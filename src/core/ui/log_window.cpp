@@ -20,11 +20,10 @@ LogWindow::LogWindow(Log_Class& log, QWidget* parent) : QWidget(parent), log_(lo
     list_->setHeaderLabels(
         {QStringLiteral("Date"), QStringLiteral("Modul"), QStringLiteral("What")});
     list_->setRootIsDecorated(false);
-    // The first two columns take 4700 twips; the third gets W - 5500 (see resizeEvent), which
-    // leaves room for the frame and a scroll bar.
-    list_->header()->setStretchLastSection(false);
-    list_->header()->resizeSection(0, twips(2400));
-    list_->header()->resizeSection(1, twips(2300));
+    // Date and source as wide as their entries; the text takes the rest of the width.
+    list_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    list_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    list_->header()->setStretchLastSection(true);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setToolTip(QStringLiteral("Log-Einträge. (Fenster kann vergrössert werden.)"));
 
@@ -105,6 +104,5 @@ void LogWindow::resizeEvent(QResizeEvent* event) {
     if (W - 2520 > 0) clear_->move(twips(W - 2520), clear_->y());
     if (H - 1400 > 0 && W - 300 > 0)
         list_->setGeometry(twips(120), twips(120), twips(W - 300), twips(H - 1400));
-    if (W - 5500 > 0) list_->header()->resizeSection(2, twips(W - 5500));
     status_->setGeometry(0, height() - statusHeight, width(), statusHeight);
 }

@@ -4,6 +4,7 @@
 #include "version.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -53,6 +54,23 @@ SplashWindow::SplashWindow(bool hidden)
         QApplication::processEvents();
     }
     if (isVisible() && isEnabled()) setFocus();
+    if (!hidden) qApp->installEventFilter(this);
+}
+
+bool SplashWindow::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Show || type == QEvent::Hide) && watched != this &&
+        watched->isWidgetType()) {
+        auto* window = static_cast<QWidget*>(watched);
+        if (type == QEvent::Show && window->isWindow() && window->isModal() &&
+            !boxes_.contains(window)) {
+            boxes_.append(window);
+            hide();
+        } else if (type == QEvent::Hide && boxes_.removeOne(window) && boxes_.isEmpty()) {
+            show();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SplashWindow::set_progress(int percent) {

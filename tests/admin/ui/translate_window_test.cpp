@@ -4,6 +4,7 @@
 #include "controls/ui/hintergrund.h"
 #include "controls/ui/mycaptions.h"
 #include "controls/ui/tip_box.h"
+#include "core/settings_store.h"
 #include "support/temp_env.h"
 
 #include <QAction>
@@ -11,8 +12,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -258,4 +262,52 @@ TEST_F(TranslateWindowTest, CompositeControlsByTheirOwnNameNotTheirInnerParts) {
     // not reach them.
     for (QLabel* inner : window.findChildren<QLabel*>("Label1"))
         EXPECT_NE(inner->text(), "Never shown");
+}
+
+TEST_F(TranslateWindowTest, ListViewColumnHeadersFromOneOn) {
+    write_all(env_.programDir() + "/Lang/Deutsch.txt",
+              kSample + "c_ListView_1=Datum\nc_ListView_3=Meldung\nc_ListView_4=None\n"
+                        "c_ListView2_1=Array member\n");
+    languages().load_language();
+    QWidget window;
+    window.setObjectName("Tavi_Sample");
+    auto* list = new QTreeWidget(&window);
+    set_control(list, "ListView");
+    list->setHeaderLabels({"Date", "Modul", "What"});
+    auto* member = new QTreeWidget(&window);
+    set_control(member, "ListView", 2);
+    member->setHeaderLabels({"Date", ""});
+
+    translate_window(&window);
+    EXPECT_EQ(list->headerItem()->text(0), "Datum");
+    EXPECT_EQ(list->headerItem()->text(1), "Modul"); // no key: the design text
+    EXPECT_EQ(list->headerItem()->text(2), "Meldung");
+    EXPECT_EQ(list->columnCount(), 3);
+    EXPECT_EQ(member->headerItem()->text(0), "Array member");
+}
+
+TEST_F(TranslateWindowTest, QtsOwnTextsFollowTheLanguage) {
+    // The buttons of Qt's boxes and its file dialog come from the translations the system
+    // installed for Qt; the language file names the locale.
+    const QString qtGerman = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm";
+    ASSERT_TRUE(QFile::exists(qtGerman)) << "Qt's translations (qt6-translations-l10n) missing";
+
+    write_all(env_.programDir() + "/Lang/Deutsch.txt", kSample + "[Interna]\nLocale=de\n");
+    write_all(env_.programDir() + "/Lang/English.txt", "[Interna]\nLocale=en\n");
+    languages().load_language();
+    EXPECT_EQ(languages().locale(), "de");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Abbrechen");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), "Datei&name:");
+
+    save_setting("Languages", "Sprache", "English");
+    languages().load_language();
+    EXPECT_EQ(languages().locale(), "en");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+
+    // Without a "Locale" entry the known language names still find theirs.
+    write_all(env_.programDir() + "/Lang/Deutsch.txt", kSample);
+    save_setting("Languages", "Sprache", "Deutsch");
+    languages().load_language();
+    EXPECT_EQ(languages().locale(), "de");
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Abbrechen");
 }

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 class LogWindowTest : public QObject {
     Q_OBJECT
 
@@ -38,7 +40,34 @@ private slots:
             QCOMPARE(ok->pos(), QPoint(twips(W - 1305), twips(H - 1200)));
             QCOMPARE(clear->pos(), QPoint(twips(W - 2520), twips(H - 1200)));
             QCOMPARE(window.list()->size(), QSize(twips(W - 300), twips(H - 1400)));
-            QCOMPARE(window.list()->header()->sectionSize(2), twips(W - 5500));
+        }
+    }
+
+    void columnsFitTheirEntriesAndTheTextTakesTheRest() {
+        TempEnv env;
+        Log_Class log;
+        log.init_log("Status_Logfile");
+        LogWindow window(log);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        log.write_line("Controller_Class", "WEBCAM 1 added");
+        log.write_line("A rather long source name / Operation", "Text");
+        QTreeWidget* list = window.list();
+        QHeaderView* header = list->header();
+        QTest::qWait(50);
+        const QFontMetrics fm(list->font());
+        for (int c : {0, 1}) {
+            int widest = 0;
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                widest = std::max(widest, fm.horizontalAdvance(list->topLevelItem(i)->text(c)));
+            QVERIFY2(header->sectionSize(c) >= widest, qPrintable(QString::number(c)));
+        }
+        // The text column reaches the right edge of the list, whatever its width.
+        for (int w : {600, 900}) {
+            window.resize(w, 400);
+            QTest::qWait(20);
+            QCOMPARE(header->sectionPosition(2) + header->sectionSize(2),
+                     list->viewport()->width());
         }
     }
 

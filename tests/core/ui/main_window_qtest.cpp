@@ -10,6 +10,7 @@
 #include "core/ui/log_window.h"
 #include "core/ui/main_window.h"
 #include "core/ui/start_modul.h"
+#include "platform/desktop.h"
 #include "support/temp_env.h"
 
 #include <QAbstractButton>
@@ -182,6 +183,28 @@ private slots:
         QCOMPARE(window.list()->topLevelItemCount(), 0);
         window.findChild<QAbstractButton*>("OK")->click();
         QVERIFY(!child_window_visible(&window));
+        w.quit_program(false);
+    }
+
+    void helpWithoutAnOpenerSaysSo() {
+        // No program can show the help page (xdg-open's "no method available"): a message
+        // tells the operator instead of nothing happening at all.
+        write_all(env->programDir() + "/Lang/Deutsch.txt",
+                  "[Text]\nT86=Kein Programm zeigt diese Datei:\n");
+        const QString opener = env->root() + "/refusing-opener";
+        write_all(opener, "#!/bin/sh\nexit 3\n");
+        QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        set_shell_opener(opener);
+        Tavi_MDI w;
+        w.load(false);
+        answers.clearAsked();
+        action(w, "mnu_HilfeDeutsch")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(answers.asked().size(), 1, 20000);
+        QVERIFY(answers.asked()[0].text.startsWith("Kein Programm zeigt diese Datei:"));
+        QVERIFY(answers.asked()[0].text.endsWith("Help/TaviDoc_Deutsch.html"));
+        QCOMPARE(answers.asked()[0].icon, MsgIcon::Warning);
+        QVERIFY(read_all(status_log().Filename()).contains("Öffne Hilfe (Deutsch)..."));
+        set_shell_opener("");
         w.quit_program(false);
     }
 
