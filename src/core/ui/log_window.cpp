@@ -72,6 +72,7 @@ QString LogWindow::statusText(int panel) const {
 
 void LogWindow::addEntry(const LogEntry& entry) {
     auto* item = new QTreeWidgetItem(list_, {entry.date, entry.source, entry.text});
+    item->setToolTip(2, entry.text); // the whole text where the column cuts it off
     if (child_window_visible(this)) {
         list_->setCurrentItem(item);
         list_->scrollToItem(item);
