@@ -281,3 +281,23 @@ TEST_F(TaviProcess, AnotherUsersSocketsInTheTemporaryFolderDoNotStopAStart) {
     ::kill(pid_t(first.processId()), SIGTERM);
     ASSERT_TRUE(first.waitForFinished(kWaitMs));
 }
+
+// A crash leaves the socket file behind; the lock dies with the process, so the next start
+// is a normal one and takes the socket over.
+TEST_F(TaviProcess, StartAfterACrashIsNotRefused) {
+    start(first);
+    ASSERT_TRUE(waitForText(statusLog(), "Willkommen zu Tavicam Tavi", first));
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(kWaitMs));
+    EXPECT_FALSE(QDir(env.root()).entryList({"tavi-*.sock"}, QDir::System).isEmpty());
+
+    start(first);
+    ASSERT_TRUE(waitForText(statusLog(), "Willkommen zu Tavicam Tavi", first, 2))
+        << first.readAllStandardError().toStdString();
+    start(second);
+    ASSERT_TRUE(second.waitForFinished(kWaitMs));
+    EXPECT_TRUE(second.readAllStandardError().contains(kAlreadyRunning));
+    ::kill(pid_t(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(kWaitMs));
+    EXPECT_EQ(first.exitCode(), 0);
+}

@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -136,6 +138,22 @@ TEST_F(SingleInstanceTest, OneRunsAndALaterStartBringsItToTheFront) {
     SingleInstance fourth(settings);
     EXPECT_FALSE(fourth.claim());
     EXPECT_TRUE(wait_for([&] { return thirdRaised == 1; }));
+}
+
+// Two simultaneous starts: the other one has taken the lock but is not listening yet. The
+// lock alone decides; no socket is needed to be refused.
+TEST_F(SingleInstanceTest, AStartHoldingTheLockCountsBeforeItListens) {
+    SingleInstance late(env.settingsDir());
+    QDir().mkpath(env.settingsDir());
+    const int other =
+        ::open(QFile::encodeName(late.lockPath()).constData(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(late.claim());
+    EXPECT_FALSE(QFileInfo::exists(late.socketPath()));
+
+    ::close(other); // the other start ended: the lock is free again
+    EXPECT_TRUE(late.claim());
 }
 
 TEST_F(SingleInstanceTest, EachSettingsFolderHasItsOwnInstance) {
