@@ -1,6 +1,7 @@
 #include "core/settings_store.h"
 
 #include "core/ini_document.h"
+#include "platform/private_files.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -11,6 +12,8 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 
 SettingsStore::SettingsStore(QString folder, QString appName)
@@ -55,6 +58,9 @@ QStringList SettingsStore::takeProblems() {
 void SettingsStore::load() {
     QFile file(filePath());
     if (!file.exists()) return;
+    // A file written by an older version may be readable by everyone: it holds secrets.
+    tighten_to_owner(folder_);
+    tighten_to_owner(filePath());
 
     QString problem;
     if (!file.open(QIODevice::ReadOnly)) {
@@ -77,6 +83,7 @@ void SettingsStore::load() {
     const QString aside = filePath() + QStringLiteral(".broken-") +
                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
     const bool moved = QFile::rename(filePath(), aside);
+    if (moved) tighten_to_owner(aside);
     problem_(QStringLiteral("Settings file %1 cannot be read (%2); %3")
                  .arg(filePath(), problem,
                       moved ? QStringLiteral("kept as %1, starting with defaults").arg(aside)
@@ -90,20 +97,34 @@ void SettingsStore::load() {
 
 bool SettingsStore::write() {
     if (readOnly_) return false;
-    if (!QDir().mkpath(folder_)) {
+    if (!make_private_folder(folder_)) {
         problem_(QStringLiteral("Settings folder %1 cannot be created").arg(folder_));
         return false;
     }
+    // The new file replaces the old one by a rename; it is the owner's alone from the start,
+    // also when the file it replaces was readable by others.
     QSaveFile file(filePath());
     if (!file.open(QIODevice::WriteOnly)) {
         problem_(QStringLiteral("Settings file %1 cannot be written: %2")
                      .arg(filePath(), file.errorString()));
         return false;
     }
+    if (!restrict_to_owner(file.handle())) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        file.cancelWriting();
+        problem_(QStringLiteral("Settings file %1 cannot be written: %2").arg(filePath(), reason));
+        return false;
+    }
     file.write(doc_->serialize().toUtf8());
     if (!file.commit()) {
         problem_(QStringLiteral("Settings file %1 cannot be written: %2")
                      .arg(filePath(), file.errorString()));
+        return false;
+    }
+    // The rename is only safe from a power cut once the folder is on the disk too.
+    QString why;
+    if (!sync_folder(folder_, &why)) {
+        problem_(QStringLiteral("Settings file %1 cannot be written: %2").arg(filePath(), why));
         return false;
     }
     lastProblem_.clear();

@@ -15,7 +15,10 @@
 // the "Options" section in tavi.ini. Sections and keys are written verbatim (blanks
 // included); values are escaped so that every text round-trips.
 //
-// Every save reaches the disk before it returns, atomically (temporary file + rename).
+// Every save reaches the disk before it returns, atomically (temporary file + rename, then the
+// folder is synced so that the rename survives a power cut). The files hold secrets (the
+// administration password's hash): the folder is the owner's alone (0700), every file is
+// written 0600, and a file or folder of ours that others could read is tightened on load.
 // A file that cannot be read or parsed is moved aside as "<file>.broken-<timestamp>" and
 // the store starts empty; the problem goes to the Error log (see set_settings_problem_reporter).
 //

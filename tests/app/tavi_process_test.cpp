@@ -1,8 +1,10 @@
 // The program as a whole: started as a process on the offscreen platform with its own
 // program folder and settings folder.
 #include "admin/admin_class.h"
+#include "support/foreign_listener.h"
 #include "support/temp_env.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,10 @@
 #include <QThread>
 
 #include <csignal>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -26,7 +32,10 @@ protected:
     }
 
     void TearDown() override {
-        for (QProcess* p : {&first, &second}) {
+        QList<QProcess*> all{&first, &second};
+        for (auto& p : more)
+            all << p.get();
+        for (QProcess* p : all) {
             if (p->state() != QProcess::NotRunning) {
                 p->kill();
                 p->waitForFinished(5000);
@@ -38,12 +47,20 @@ protected:
     QString statusLog() const { return program("logs/Status_Logfile.log"); }
     QString errorLog() const { return program("logs/Error_Logfile.log"); }
 
-    void start(QProcess& p, const QStringList& extraArgs = {}) {
+    // The program's environment; XDG_RUNTIME_DIR is a private temporary folder.
+    QProcessEnvironment environment() const {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert("TAVI_HOME", env.programDir());
         e.insert("XDG_CONFIG_HOME", env.configDir());
         e.insert("XDG_RUNTIME_DIR", env.root());
         e.insert("QT_QPA_PLATFORM", "offscreen");
+        return e;
+    }
+
+    void start(QProcess& p, const QStringList& extraArgs = {}) {
+        start(p, environment(), extraArgs);
+    }
+    void start(QProcess& p, const QProcessEnvironment& e, const QStringList& extraArgs = {}) {
         p.setProcessEnvironment(e);
         p.start(QStringLiteral(TAVI_BUILD_DIR "/tavi"), extraArgs);
         ASSERT_TRUE(p.waitForStarted(kWaitMs));
@@ -63,7 +80,16 @@ protected:
     TempEnv env;
     QProcess first;
     QProcess second;
+    std::vector<std::unique_ptr<QProcess>> more;
 };
+
+const QByteArray kAlreadyRunning =
+    "Tavi is already running. Please close the old Instance first or cancel in Taskmanager!";
+
+int mode_of(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
 
 } // namespace
 
@@ -83,8 +109,7 @@ TEST_F(TaviProcess, FreshStartSecondInstanceAndSigterm) {
     start(second);
     ASSERT_TRUE(second.waitForFinished(kWaitMs));
     EXPECT_NE(second.exitCode(), 0);
-    EXPECT_TRUE(second.readAllStandardError().contains(
-        "Tavi is already running. Please close the old Instance first or cancel in Taskmanager!"));
+    EXPECT_TRUE(second.readAllStandardError().contains(kAlreadyRunning));
     QThread::msleep(300);
     EXPECT_EQ(first.state(), QProcess::Running);
 
@@ -252,3 +277,107 @@ INSTANTIATE_TEST_SUITE_P(
                        "[Error_Logfile]\nmvar_BegrenzungBytes=300\n"
                        "[Debug_Logfile]\nmvar_mitloggen=1\nmvar_BegrenzungBytes=300\n"}),
     [](const ::testing::TestParamInfo<LogCase>& info) { return std::string(info.param.label); });
+TEST_F(TaviProcess, TenSimultaneousStartsLeaveExactlyOneRunning) {
+    constexpr int kStarts = 10;
+    for (int i = 0; i < kStarts; ++i) {
+        more.push_back(std::make_unique<QProcess>());
+        more.back()->setProcessEnvironment(environment());
+    }
+    for (auto& p : more)
+        p->start(QStringLiteral(TAVI_BUILD_DIR "/tavi"), {});
+    for (auto& p : more)
+        ASSERT_TRUE(p->waitForStarted(kWaitMs));
+
+    // All but one give up with the refusal; the one left completes its start.
+    auto running = [&] {
+        QList<QProcess*> left;
+        for (auto& p : more)
+            if (p->state() != QProcess::NotRunning) left << p.get();
+        return left;
+    };
+    QDeadlineTimer deadline(kWaitMs);
+    while (running().size() > 1 && !deadline.hasExpired())
+        for (QProcess* p : running())
+            p->waitForFinished(20); // a process's end is only noticed while waiting for it
+    ASSERT_EQ(running().size(), 1);
+    QProcess* survivor = running().front();
+    ASSERT_TRUE(waitForText(statusLog(), "Willkommen zu Tavicam Tavi", *survivor))
+        << survivor->readAllStandardError().toStdString();
+    for (auto& p : more) {
+        if (p.get() == survivor) continue;
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 1);
+        EXPECT_TRUE(p->readAllStandardError().contains(kAlreadyRunning));
+    }
+    EXPECT_FALSE(survivor->waitForFinished(300)); // still running
+    EXPECT_EQ(read_all(statusLog()).count("Willkommen zu Tavicam Tavi"), 1);
+
+    ::kill(pid_t(survivor->processId()), SIGTERM);
+    ASSERT_TRUE(survivor->waitForFinished(kWaitMs));
+    EXPECT_EQ(survivor->exitCode(), 0);
+
+    // The settings folder and everything in it are the owner's alone.
+    EXPECT_EQ(mode_of(env.settingsDir()), 0700);
+    const QStringList files = QDir(env.settingsDir()).entryList(QDir::Files);
+    EXPECT_TRUE(files.contains("Tavi_Settings.ini")) << files.join(' ').toStdString();
+    for (const QString& f : files)
+        EXPECT_EQ(mode_of(env.settingsDir() + "/" + f), 0600) << f.toStdString();
+}
+
+// Another local user owns everything in the shared temporary folder: a listener under the
+// name older versions used there, and the folder name a private runtime folder of ours
+// would get when XDG_RUNTIME_DIR is unset. Neither stops a start, nor the refusal of a
+// second one.
+TEST_F(TaviProcess, AnotherUsersSocketsInTheTemporaryFolderDoNotStopAStart) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's listener needs root";
+    const QString shared = env.root() + "/tmp";
+    QDir().mkpath(shared);
+    ::chmod(QFile::encodeName(shared).constData(), 01777);
+    const QByteArray hash =
+        QCryptographicHash::hash(env.settingsDir().toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(16);
+    ForeignListener oldName(shared + QStringLiteral("/tavi-%1-%2").arg(::geteuid()).arg(hash));
+    ASSERT_TRUE(oldName.ok());
+    const QString squatted = shared + QStringLiteral("/tavi-%1").arg(::geteuid());
+    QDir().mkpath(squatted);
+    ::chown(QFile::encodeName(squatted).constData(), ForeignListener::kNobody,
+            ForeignListener::kNobody);
+
+    QProcessEnvironment e = environment();
+    e.remove("XDG_RUNTIME_DIR");
+    e.insert("TMPDIR", shared);
+    start(first, e);
+    ASSERT_TRUE(waitForText(statusLog(), "Willkommen zu Tavicam Tavi", first))
+        << first.readAllStandardError().toStdString();
+    // Nothing of ours went into the other user's folder.
+    EXPECT_TRUE(QDir(squatted).isEmpty());
+
+    start(second, e);
+    ASSERT_TRUE(second.waitForFinished(kWaitMs));
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(second.readAllStandardError().contains(kAlreadyRunning));
+    EXPECT_FALSE(first.waitForFinished(300)); // still running
+    ::kill(pid_t(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(kWaitMs));
+}
+
+// A crash leaves the socket file behind; the lock dies with the process, so the next start
+// is a normal one and takes the socket over.
+TEST_F(TaviProcess, StartAfterACrashIsNotRefused) {
+    start(first);
+    ASSERT_TRUE(waitForText(statusLog(), "Willkommen zu Tavicam Tavi", first));
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(kWaitMs));
+    EXPECT_FALSE(QDir(env.root()).entryList({"tavi-*.sock"}, QDir::System).isEmpty());
+
+    start(first);
+    ASSERT_TRUE(waitForText(statusLog(), "Willkommen zu Tavicam Tavi", first, 2))
+        << first.readAllStandardError().toStdString();
+    start(second);
+    ASSERT_TRUE(second.waitForFinished(kWaitMs));
+    EXPECT_TRUE(second.readAllStandardError().contains(kAlreadyRunning));
+    ::kill(pid_t(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(kWaitMs));
+    EXPECT_EQ(first.exitCode(), 0);
+}

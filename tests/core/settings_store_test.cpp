@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 TEST(SettingValues, FlagReadingRule) {
@@ -142,4 +144,62 @@ TEST(SettingsStore, WriteFailuresAreReportedOnceAndTheValueIsKept) {
     // The program goes on with the value it set.
     EXPECT_EQ(store.get_setting("Allgemeines Class", "mvarTooltips", ""), "1");
     EXPECT_TRUE(store.takeProblems().isEmpty()); // reported, not kept
+}
+
+namespace {
+int mode_of(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// The usual umask, under which files come out readable by everyone unless made private.
+class OpenUmask {
+public:
+    OpenUmask() : old_(::umask(022)) {}
+    ~OpenUmask() { ::umask(old_); }
+
+private:
+    mode_t old_;
+};
+} // namespace
+
+// The settings hold the administration password's hash: nobody but the owner may read them.
+TEST(SettingsStore, FolderAndFilesAreTheOwnersAlone) {
+    OpenUmask umask;
+    TempEnv env;
+    save_setting("Admin Class", "mvarAdminPasswort", "$argon2id$...");
+    save_option("Beeper", "0");
+    EXPECT_EQ(mode_of(env.settingsDir()), 0700);
+    EXPECT_EQ(mode_of(env.settingsDir() + "/Tavi_Settings.ini"), 0600);
+    EXPECT_EQ(mode_of(env.settingsDir() + "/" + executable_app_name() + ".ini"), 0600);
+
+    // A rewrite does not take over the looser mode of the file it replaces.
+    const QString file = env.settingsDir() + "/Tavi_Settings.ini";
+    ::chmod(QFile::encodeName(file).constData(), 0644);
+    save_setting("Admin Class", "mvarProtected0", "1");
+    EXPECT_EQ(mode_of(file), 0600);
+    EXPECT_TRUE(read_all(file).contains("mvarProtected0=1"));
+}
+
+TEST(SettingsStore, FilesLeftReadableByOthersAreTightenedWhenOpened) {
+    OpenUmask umask;
+    TempEnv env;
+    const QString folder = env.settingsDir();
+    QDir().mkpath(folder);
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    write_all(folder + "/Tavi_Settings.ini", "[Admin Class]\nmvarAdminPasswort=x\n");
+    write_all(folder + "/tavi.ini", "[Options]\nkaputt\n");
+    ::chmod(QFile::encodeName(folder + "/Tavi_Settings.ini").constData(), 0644);
+    ::chmod(QFile::encodeName(folder + "/tavi.ini").constData(), 0644);
+
+    SettingsStore good(folder, "Tavi_Settings");
+    EXPECT_EQ(good.get_setting("Admin Class", "mvarAdminPasswort", ""), "x");
+    EXPECT_EQ(mode_of(folder), 0700);
+    EXPECT_EQ(mode_of(folder + "/Tavi_Settings.ini"), 0600);
+
+    // A broken file kept aside may hold secrets as well.
+    SettingsStore broken(folder, "tavi");
+    const QStringList aside = QDir(folder).entryList({"tavi.ini.broken-*"});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(mode_of(folder + "/" + aside[0]), 0600);
 }
