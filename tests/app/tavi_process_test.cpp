@@ -2,6 +2,7 @@
 // program folder and settings folder.
 #include "admin/admin_class.h"
 #include "support/temp_env.h"
+#include "support/zip_reader.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -170,4 +171,37 @@ TEST_F(TaviProcess, StartPasswordDecidesWhetherTheProgramStarts) {
     const QByteArray settings = read_all(env.settingsDir() + "/Tavi_Settings.ini");
     EXPECT_FALSE(settings.contains("Geheim"));
     EXPECT_TRUE(settings.contains("$argon2id$"));
+}
+
+TEST_F(TaviProcess, TinyLogLimitsArchiveDuringStartUpAndLoseNoLine) {
+    // A limit of 0 (raised to the minimum, with an Error line) and one of a few hundred
+    // bytes: the logs are archived again and again during start-up, several times within
+    // one second.
+    QDir().mkpath(env.settingsDir());
+    write_all(env.settingsDir() + "/Tavi_Settings.ini",
+              "[Status_Logfile]\nmvar_BegrenzungBytes=0\n\n"
+              "[Error_Logfile]\nmvar_BegrenzungBytes=300\n");
+    start(first);
+    QDeadlineTimer deadline(kWaitMs);
+    while (!log_with_archives(statusLog()).contains("Willkommen zu Tavicam Tavi") &&
+           first.state() == QProcess::Running && !deadline.hasExpired())
+        QThread::msleep(50);
+    ASSERT_TRUE(log_with_archives(statusLog()).contains("Willkommen zu Tavicam Tavi"))
+        << first.readAllStandardError().toStdString();
+    ::kill(pid_t(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(kWaitMs));
+    EXPECT_EQ(first.exitCode(), 0);
+
+    const QByteArray status = log_with_archives(statusLog());
+    EXPECT_TRUE(status.endsWith("\tTavi\tProgramm wird beendet...\"\r\n"));
+    // Every folder line of the first start is there once: no archive replaced another.
+    for (const char* folder : {"Files", "Grabber", "Temp", "Update", "Web"})
+        EXPECT_EQ(status.count(QFile::encodeName(program(folder))), 1) << folder;
+    const QDir logs(program("logs"));
+    EXPECT_GT(logs.entryList({"*_Status_Logfile.log.zip"}).size(), 3);
+    EXPECT_TRUE(logs.entryList({"*_Status_Logfile.log", "*_Error_Logfile.log"}).isEmpty());
+
+    const QByteArray errors = log_with_archives(errorLog());
+    EXPECT_EQ(errors.count("Status_Logfile / init_log"), 1);
+    EXPECT_EQ(errors.count("Error_Logfile / init_log"), 0); // 300 is a limit that works
 }
