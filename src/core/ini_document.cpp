@@ -4,6 +4,21 @@
 
 namespace {
 
+// Whether text holds `count` hexadecimal digits from index `from` on.
+bool hex_digits(const QString& text, qsizetype from, int count) {
+    if (from + count > text.size()) return false;
+    for (int k = 0; k < count; ++k)
+        if (hex_digit_value(text[from + k]) < 0) return false;
+    return true;
+}
+
+char16_t hex_value(const QString& text, qsizetype from, int count) {
+    char16_t v = 0;
+    for (int k = 0; k < count; ++k)
+        v = char16_t(v * 16 + hex_digit_value(text[from + k]));
+    return v;
+}
+
 // Index of the first "=" that is not escaped, -1 when there is none.
 qsizetype unescapedEquals(const QString& line, bool escaped) {
     for (qsizetype i = 0; i < line.size(); ++i) {
@@ -16,20 +31,36 @@ qsizetype unescapedEquals(const QString& line, bool escaped) {
     return -1;
 }
 
+// "\xHH" for a character below U+0100, "\uHHHH" for any other.
+QString code_escape(QChar c) {
+    return c.unicode() < 0x100
+               ? QStringLiteral("\\x%1").arg(uint(c.unicode()), 2, 16, QLatin1Char('0'))
+               : QStringLiteral("\\u%1").arg(uint(c.unicode()), 4, 16, QLatin1Char('0'));
+}
+
+// Whether text[i] is half of a surrogate pair that is not complete (UTF-8 cannot hold it).
+bool lone_surrogate(const QString& text, qsizetype i) {
+    const QChar c = text[i];
+    if (c.isHighSurrogate()) return i + 1 >= text.size() || !text[i + 1].isLowSurrogate();
+    if (c.isLowSurrogate()) return i == 0 || !text[i - 1].isHighSurrogate();
+    return false;
+}
+
 } // namespace
 
 QString IniDocument::escape(const QString& text, const QString& alsoEscape) {
     QString out;
     out.reserve(text.size());
-    for (QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         if (c == u'\\') {
             out += QStringLiteral("\\\\");
         } else if (c == u'\n') {
             out += QStringLiteral("\\n");
         } else if (c == u'\r') {
             out += QStringLiteral("\\r");
-        } else if (c.unicode() < 0x20 || alsoEscape.contains(c)) {
-            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        } else if (c.unicode() < 0x20 || alsoEscape.contains(c) || lone_surrogate(text, i)) {
+            out += code_escape(c);
         } else {
             out += c;
         }
@@ -51,10 +82,12 @@ QString IniDocument::unescape(const QString& text) {
             out += u'\n';
         } else if (n == u'r') {
             out += u'\r';
-        } else if (n == u'x' && i + 2 < text.size() && hex_digit_value(text[i + 1]) >= 0 &&
-                   hex_digit_value(text[i + 2]) >= 0) {
-            out += QChar(hex_digit_value(text[i + 1]) * 16 + hex_digit_value(text[i + 2]));
+        } else if (n == u'x' && hex_digits(text, i + 1, 2)) {
+            out += QChar(hex_value(text, i + 1, 2));
             i += 2;
+        } else if (n == u'u' && hex_digits(text, i + 1, 4)) {
+            out += QChar(hex_value(text, i + 1, 4));
+            i += 4;
         } else {
             out += n; // "\\" and any other escaped character stand for themselves
         }
@@ -136,19 +169,31 @@ QStringList IniDocument::sections() const {
     return names;
 }
 
+namespace {
+
+QString escape_key(const QString& key) {
+    // The reader trims a line and then takes a first ";" or "#" as a comment and a first
+    // "[" as a section: leading white space and such a first character are escaped, so
+    // the line starts with the key's own text. "=" would end the key.
+    const QString escaped = IniDocument::escape(key, QStringLiteral("="));
+    QString out;
+    qsizetype i = 0;
+    for (; i < escaped.size() && escaped[i].isSpace(); ++i)
+        out += code_escape(escaped[i]);
+    if (i < escaped.size() && (escaped[i] == u';' || escaped[i] == u'#' || escaped[i] == u'['))
+        out += code_escape(escaped[i++]);
+    return out + escaped.mid(i);
+}
+
+} // namespace
+
 QString IniDocument::serialize() const {
     QString out;
     for (const Section& s : sections_) {
         if (!out.isEmpty()) out += u'\n';
         out += u'[' + escape(s.name, QStringLiteral("[]")) + QStringLiteral("]\n");
-        for (const Entry& e : s.entries) {
-            // A key must not start like a comment or a section, nor contain "=".
-            QString key = escape(e.key, QStringLiteral("="));
-            if (key.startsWith(u';') || key.startsWith(u'#') || key.startsWith(u'['))
-                key = QStringLiteral("\\x%1").arg(key[0].unicode(), 2, 16, QLatin1Char('0')) +
-                      key.mid(1);
-            out += key + u'=' + escape(e.value, QString()) + u'\n';
-        }
+        for (const Entry& e : s.entries)
+            out += escape_key(e.key) + u'=' + escape(e.value, QString()) + u'\n';
     }
     return out;
 }

@@ -13,10 +13,17 @@
 // Used by the settings store (escaped mode) and for language files (raw mode).
 //
 // Raw mode reads values as they stand (everything after the first "="). Escaped mode
-// additionally decodes "\\", "\n", "\r" and "\xHH" in sections, keys and values, so any
-// text can be stored; serialize() writes escaped mode. Section and key lookups are exact
-// (case-sensitive); blanks inside names are ordinary characters, and a value keeps its
-// leading and trailing blanks.
+// additionally decodes "\\", "\n", "\r", "\xHH" and "\uHHHH" in sections, keys and values,
+// so any text can be stored; serialize() writes escaped mode. Section and key lookups are
+// exact (case-sensitive); blanks inside names are ordinary characters, and a value keeps
+// its leading and trailing blanks.
+//
+// serialize() writes any section name, key and value so that parse() gives it back: control
+// characters, "\" and unpaired surrogates are escaped everywhere, "[" and "]" in section
+// names, "=" in keys, and a key's leading white space and a ";", "#" or "[" at its start
+// (where the reader would see a blank, a comment or a section). Other characters, blanks
+// inside and at the end of names included, are written as they stand, so files written
+// before "\uHHHH" existed read as before.
 class IniDocument {
 public:
     enum class Mode { Raw, Escaped };

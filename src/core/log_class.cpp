@@ -29,8 +29,18 @@ void Log_Class::init_log(const QString& name) {
         read_int16(get_setting(name, QStringLiteral("mvar_Delimiter"), QStringLiteral("0")));
     begrenzung_ =
         read_flag(get_setting(name, QStringLiteral("mvar_Begrenzung"), QStringLiteral("1")));
-    begrenzungBytes_ = read_int32(
-        get_setting(name, QStringLiteral("mvar_BegrenzungBytes"), QStringLiteral("1000000")));
+    const QString limit =
+        get_setting(name, QStringLiteral("mvar_BegrenzungBytes"), QStringLiteral("1000000"));
+    begrenzungBytes_ = read_int32(limit);
+    loadProblem_.clear();
+    if (begrenzungBytes_ < kMinBegrenzungBytes) {
+        // No line can be written from here: this log (or the Error log) may not be up yet.
+        loadProblem_ = QStringLiteral("mvar_BegrenzungBytes \"%1\" is below the minimum of %2 "
+                                      "bytes; %2 is used")
+                           .arg(limit)
+                           .arg(kMinBegrenzungBytes);
+        begrenzungBytes_ = kMinBegrenzungBytes;
+    }
     const bool on =
         read_flag(get_setting(name, QStringLiteral("mvar_mitloggen"), flag_text(!isDebug)));
     showErrors_ =

@@ -25,6 +25,8 @@ class Log_Class : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMaxEntries = 250;
+    // The smallest byte limit taken from the settings or the log configuration window.
+    static constexpr qint32 kMinBegrenzungBytes = 256;
 
     explicit Log_Class(QObject* parent = nullptr);
 
@@ -42,6 +44,8 @@ public:
     qint32 BegrenzungBytes() const { return begrenzungBytes_; }
     bool mitloggen() const { return mitloggen_; }
     bool Show_Errors() const { return showErrors_; }
+    // What init_log had to correct in the stored settings; empty when nothing.
+    QString loadProblem() const { return loadProblem_; }
 
     void set_Filename(const QString& v);
     void set_Delimiter(int v);
@@ -75,6 +79,7 @@ private:
     qint32 begrenzungBytes_ = 1000000;
     bool mitloggen_ = false;
     bool showErrors_ = false;
+    QString loadProblem_;
     QList<LogEntry> entries_;
 };
 

@@ -29,6 +29,10 @@ void init_logs() {
     error_log().init_log(QStringLiteral("Error_Logfile"));
     debug_log().init_log(QStringLiteral("Debug_Logfile"));
     status_log().init_log(QStringLiteral("Status_Logfile"));
+    // Settings corrected while loading, reported now that every log can take a line.
+    for (Log_Class* log : all_logs())
+        if (!log->loadProblem().isEmpty())
+            log_error(log->Logname() + QStringLiteral(" / init_log"), log->loadProblem());
 }
 
 Trace::Trace(QString owner, QString name) : owner_(std::move(owner)), name_(std::move(name)) {

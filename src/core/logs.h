@@ -12,7 +12,8 @@ Log_Class& debug_log();
 // The logs in the order Status, Error, Debug.
 QList<Log_Class*> all_logs();
 
-// Initialises the logs in the order Error, Debug, Status.
+// Initialises the logs in the order Error, Debug, Status, then writes an Error line
+// "<log name> / init_log" for each setting a log had to correct while loading.
 void init_logs();
 
 // Shorthands for the three kinds of line.

@@ -27,6 +27,20 @@ PageFetch fetch_page(const QString& address, int timeoutMs) {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = manager.get(request);
+    // The reply buffers at most one byte past the limit, so a larger answer is seen (and
+    // dropped) without being taken whole.
+    reply->setReadBufferSize(kMaxPageBytes + 1);
+    bool tooLarge = false;
+    const auto checkSize = [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (reply->bytesAvailable() > kMaxPageBytes ||
+            (length.isValid() && length.toLongLong() > kMaxPageBytes)) {
+            tooLarge = true;
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, checkSize);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, checkSize);
     // The transfer timeout counts from the last progress; the deadline bounds the whole
     // fetch, so a server that trickles bytes cannot hold the caller longer either.
     bool late = false;
@@ -42,12 +56,20 @@ PageFetch fetch_page(const QString& address, int timeoutMs) {
     if (!reply->isFinished()) loop.exec();
     deadline.stop();
 
-    if (late || reply->error() == QNetworkReply::OperationCanceledError) {
+    const QString tooLargeProblem =
+        QStringLiteral("answer larger than %1 bytes").arg(kMaxPageBytes);
+    if (tooLarge) {
+        result.problem = tooLargeProblem;
+    } else if (late || reply->error() == QNetworkReply::OperationCanceledError) {
         result.problem = QStringLiteral("no answer within %1 ms").arg(timeoutMs);
     } else if (reply->error() != QNetworkReply::NoError) {
         result.problem = reply->errorString();
     } else {
-        result.body = QString::fromUtf8(reply->readAll());
+        const QByteArray body = reply->read(kMaxPageBytes + 1);
+        if (body.size() > kMaxPageBytes)
+            result.problem = tooLargeProblem;
+        else
+            result.body = QString::fromUtf8(body);
     }
     delete reply;
     return result;

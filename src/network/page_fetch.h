@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // One HTTP(S) GET of a page as text, for the IP echo pages.
 //
@@ -13,6 +14,10 @@ struct PageFetch {
     QString body;    // the page as UTF-8 text; empty after any failure
     QString problem; // the failure's description; empty on success
 };
+
+// The largest page taken; a larger answer (announced or as it arrives) is a failure and is
+// not read further.
+constexpr qint64 kMaxPageBytes = 64 * 1024;
 
 // Only http and https addresses are fetched; an answer with an HTTP error status counts as
 // a failure (its body is an error page, not the page asked for).

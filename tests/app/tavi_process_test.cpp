@@ -3,6 +3,7 @@
 #include "admin/admin_class.h"
 #include "support/foreign_listener.h"
 #include "support/temp_env.h"
+#include "support/zip_reader.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -199,22 +200,6 @@ TEST_F(TaviProcess, StartPasswordDecidesWhetherTheProgramStarts) {
 
 namespace {
 
-// The text of a log with all its archives (zip files beside it, read by a real unzip).
-QByteArray log_with_archives(const QString& folder, const QString& name) {
-    QByteArray all;
-    const QStringList zips = QDir(folder).entryList({"*_" + name + ".log*.zip"}, QDir::Files);
-    for (const QString& zip : zips) {
-        QProcess unzip;
-        unzip.start("python3", {"-c",
-                                "import sys, zipfile\n"
-                                "z = zipfile.ZipFile(sys.argv[1])\n"
-                                "for n in z.namelist(): sys.stdout.buffer.write(z.read(n))\n",
-                                folder + "/" + zip});
-        if (unzip.waitForFinished(30000)) all += unzip.readAllStandardOutput();
-    }
-    return all + read_all(folder + "/" + name + ".log");
-}
-
 struct LogCase {
     const char* label;
     QByteArray settings;
@@ -251,17 +236,16 @@ TEST_P(TaviProcessWithLogs, StartsCompletelyAndEndsOnSigterm) {
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
 
-    const QString logs = program("logs");
-    const QByteArray status = log_with_archives(logs, "Status_Logfile");
+    const QByteArray status = log_with_archives(statusLog());
     EXPECT_TRUE(status.contains("Willkommen zu Tavicam Tavi"));
     EXPECT_TRUE(status.contains("Programm wird beendet..."));
     if (GetParam().settings.contains("[Debug_Logfile]")) {
-        const QByteArray debug = log_with_archives(logs, "Debug_Logfile");
+        const QByteArray debug = log_with_archives(program("logs/Debug_Logfile.log"));
         EXPECT_TRUE(debug.contains("Ende Build"));
         EXPECT_TRUE(debug.contains("Ende set_Progress_to_Panel"));
     }
     if (GetParam().settings.contains("[Error_Logfile]")) {
-        EXPECT_TRUE(log_with_archives(logs, "Error_Logfile")
+        EXPECT_TRUE(log_with_archives(errorLog())
                         .contains(QFile::encodeName(program("Templates"))));
     }
 }
@@ -380,4 +364,37 @@ TEST_F(TaviProcess, StartAfterACrashIsNotRefused) {
     ::kill(pid_t(first.processId()), SIGTERM);
     ASSERT_TRUE(first.waitForFinished(kWaitMs));
     EXPECT_EQ(first.exitCode(), 0);
+}
+
+TEST_F(TaviProcess, TinyLogLimitsArchiveDuringStartUpAndLoseNoLine) {
+    // A limit of 0 (raised to the minimum, with an Error line) and one of a few hundred
+    // bytes: the logs are archived again and again during start-up, several times within
+    // one second.
+    QDir().mkpath(env.settingsDir());
+    write_all(env.settingsDir() + "/Tavi_Settings.ini",
+              "[Status_Logfile]\nmvar_BegrenzungBytes=0\n\n"
+              "[Error_Logfile]\nmvar_BegrenzungBytes=300\n");
+    start(first);
+    QDeadlineTimer deadline(kWaitMs);
+    while (!log_with_archives(statusLog()).contains("Willkommen zu Tavicam Tavi") &&
+           first.state() == QProcess::Running && !deadline.hasExpired())
+        QThread::msleep(50);
+    ASSERT_TRUE(log_with_archives(statusLog()).contains("Willkommen zu Tavicam Tavi"))
+        << first.readAllStandardError().toStdString();
+    ::kill(pid_t(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(kWaitMs));
+    EXPECT_EQ(first.exitCode(), 0);
+
+    const QByteArray status = log_with_archives(statusLog());
+    EXPECT_TRUE(status.endsWith("\tTavi\tProgramm wird beendet...\"\r\n"));
+    // Every folder line of the first start is there once: no archive replaced another.
+    for (const char* folder : {"Files", "Grabber", "Temp", "Update", "Web"})
+        EXPECT_EQ(status.count(QFile::encodeName(program(folder))), 1) << folder;
+    const QDir logs(program("logs"));
+    EXPECT_GT(logs.entryList({"*_Status_Logfile.log.zip"}).size(), 3);
+    EXPECT_TRUE(logs.entryList({"*_Status_Logfile.log", "*_Error_Logfile.log"}).isEmpty());
+
+    const QByteArray errors = log_with_archives(errorLog());
+    EXPECT_EQ(errors.count("Status_Logfile / init_log"), 1);
+    EXPECT_EQ(errors.count("Error_Logfile / init_log"), 0); // 300 is a limit that works
 }

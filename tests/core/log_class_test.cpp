@@ -1,6 +1,7 @@
 #include "core/dialogs.h"
 #include "core/log_class.h"
 #include "core/log_file.h"
+#include "core/logs.h"
 #include "core/settings_store.h"
 #include "support/temp_env.h"
 
@@ -187,6 +188,54 @@ TEST_F(LogTest, PropertiesAreStoredAtOnce) {
     EXPECT_EQ(again.Delimiter(), 2);
     EXPECT_TRUE(again.Show_Errors());
     EXPECT_EQ(again.BegrenzungBytes(), 5000);
+}
+
+TEST_F(LogTest, StoredByteLimitBelowTheMinimumIsRaisedAtLoad) {
+    const qint32 min = Log_Class::kMinBegrenzungBytes;
+    const struct {
+        const char* stored;
+        qint32 used; // min with a load problem, else taken as stored
+    } cases[] = {
+        {"0", min}, {"-1", min},  {"-2147483648", min}, {"255", min},         {"abc", min},
+        {"", min},  {"256", 256}, {"300", 300},         {"1000000", 1000000},
+    };
+    for (const auto& c : cases) {
+        save_setting("Status_Logfile", "mvar_BegrenzungBytes", c.stored);
+        Log_Class log;
+        log.init_log("Status_Logfile");
+        EXPECT_EQ(log.BegrenzungBytes(), c.used) << c.stored;
+        if (QByteArray(c.stored) != QByteArray::number(c.used)) {
+            EXPECT_TRUE(log.loadProblem().contains(QStringLiteral("\"%1\"").arg(c.stored)))
+                << c.stored << ": " << log.loadProblem().toStdString();
+        } else {
+            EXPECT_EQ(log.loadProblem(), "") << c.stored;
+        }
+        // The stored text stays as the operator left it.
+        EXPECT_EQ(get_setting("Status_Logfile", "mvar_BegrenzungBytes", "?"), c.stored);
+    }
+}
+
+TEST_F(LogTest, RaisedByteLimitIsReportedOnceTheLogsAreUp) {
+    save_setting("Error_Logfile", "mvar_BegrenzungBytes", "0");
+    save_setting("Status_Logfile", "mvar_BegrenzungBytes", "-5");
+    for (Log_Class* log : all_logs())
+        log->clear_entries();
+    init_logs();
+    QStringList sources;
+    for (const LogEntry& e : error_log().entries())
+        sources << e.source;
+    EXPECT_EQ(sources, (QStringList{"Status_Logfile / init_log", "Error_Logfile / init_log"}));
+    EXPECT_EQ(error_log().BegrenzungBytes(), Log_Class::kMinBegrenzungBytes);
+    // The Error log, limit raised, holds its own line.
+    EXPECT_TRUE(read_all(error_log().Filename()).contains("Error_Logfile / init_log"));
+
+    // A fixed setting is quiet at the next load.
+    save_setting("Error_Logfile", "mvar_BegrenzungBytes", "300");
+    save_setting("Status_Logfile", "mvar_BegrenzungBytes", "1000000");
+    error_log().clear_entries();
+    init_logs();
+    EXPECT_TRUE(error_log().entries().isEmpty());
+    EXPECT_EQ(error_log().BegrenzungBytes(), 300);
 }
 
 TEST_F(LogTest, HandlersRunningInsideWriteLineCannotTearItsLine) {

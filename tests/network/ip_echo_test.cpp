@@ -1,6 +1,8 @@
 #include "core/busy_pointer.h"
+#include "network/page_fetch.h"
 #include "network_fixture.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -44,6 +46,52 @@ private:
     QByteArray request_;
 };
 
+// A page that answers 200 with a body of `total` bytes of '1', without announcing its
+// length (the end of the body is the end of the connection). It writes as fast as the
+// reader takes the bytes and counts what it could hand over.
+class FloodPage {
+public:
+    explicit FloodPage(qint64 total) : total_(total) {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            QTcpSocket* s = server_.nextPendingConnection();
+            QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                if (started_ || !s->readAll().contains("\r\n\r\n")) return;
+                started_ = true;
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
+                         "Connection: close\r\n\r\n");
+                more(s);
+            });
+            QObject::connect(s, &QTcpSocket::bytesWritten, s, [this, s] { more(s); });
+            QObject::connect(s, &QTcpSocket::disconnected, s, [this] { closedByPeer_ = true; });
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(server_.serverPort()); }
+    qint64 sent() const { return sent_; }
+    bool closedByPeer() const { return closedByPeer_; }
+
+private:
+    void more(QTcpSocket* s) {
+        // Keep a little queued in the socket; the rest follows as the reader takes it.
+        while (s->state() == QAbstractSocket::ConnectedState && sent_ < total_ &&
+               s->bytesToWrite() < 256 * 1024) {
+            const qint64 n = qMin<qint64>(64 * 1024, total_ - sent_);
+            s->write(QByteArray(n, '1'));
+            sent_ += n;
+        }
+        if (sent_ >= total_ && s->bytesToWrite() == 0) s->disconnectFromHost();
+    }
+
+    QTcpServer server_;
+    qint64 total_;
+    qint64 sent_ = 0;
+    bool started_ = false;
+    bool closedByPeer_ = false;
+};
+
+// fetch_page on its own (the fixture brings the application object for its event loop).
+class PageFetchTest : public NetworkFixture {};
+
 class IpEchoTest : public NetworkFixture {
 protected:
     QString t81() const { return languages().text(81); }
@@ -67,6 +115,8 @@ TEST_F(IpEchoTest, AddressFromThePageOrLoopbackWithTheReason) {
         {http("200 OK", "Heute keine Adresse"), "127.0.0.1", t81()},
         // An error page is not the echo page's answer, whatever it holds.
         {http("404 Not Found", "Apache Server at 84.1.2.3 Port 80"), "127.0.0.1", t82()},
+        // Nor is an answer past 64 KiB.
+        {http("200 OK", QByteArray(70000, ' ') + "84.1.2.3"), "127.0.0.1", t82()},
     };
     for (const auto& c : cases) {
         for (Log_Class* log : all_logs())
@@ -179,4 +229,50 @@ TEST_F(IpEchoTest, ListTwoWithoutAnyEchoPageLeavesListOne) {
     net.Auto_Set_InternetIP();
     EXPECT_EQ(net.akt_IP(), "84.1.2.3");
     EXPECT_EQ(count_source(error_log(), kSection), 0); // no page was asked
+}
+
+TEST_F(PageFetchTest, AnswersUpTo64KiBAreTakenLargerOnesAreNoAnswer) {
+    ASSERT_EQ(kMaxPageBytes, 65536);
+    const struct {
+        QByteArray response;
+        qint64 bodySize; // -1: refused
+    } cases[] = {
+        {http("200 OK", QByteArray(kMaxPageBytes, '7')), kMaxPageBytes},
+        {http("200 OK", QByteArray(kMaxPageBytes + 1, '7')), -1},
+        // Without a length the body is counted as it arrives.
+        {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + QByteArray(kMaxPageBytes, '7'),
+         kMaxPageBytes},
+        {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + QByteArray(kMaxPageBytes + 1, '7'), -1},
+        // A length announced past the limit is refused before the body is read.
+        {"HTTP/1.1 200 OK\r\nContent-Length: 1000000000\r\nConnection: close\r\n\r\n1234", -1},
+    };
+    for (const auto& c : cases) {
+        EchoPage page;
+        page.answer(c.response);
+        const PageFetch got = fetch_page(page.url(), 20000);
+        if (c.bodySize >= 0) {
+            EXPECT_EQ(got.problem, "") << c.response.size();
+            EXPECT_EQ(got.body.size(), c.bodySize);
+        } else {
+            EXPECT_EQ(got.problem, "answer larger than 65536 bytes") << c.response.size();
+            EXPECT_EQ(got.body, "");
+        }
+    }
+}
+
+TEST_F(PageFetchTest, AnEndlessAnswerIsDroppedSoonAfterTheLimit) {
+    // Endless as far as the fetch can tell (it is cut short only to spare the machine if
+    // the fetch kept reading).
+    const qint64 total = qint64(64) * 1024 * 1024;
+    FloodPage flood(total);
+    const PageFetch got = fetch_page(flood.url(), 60000);
+    // Not the time limit: the fetch stopped at the size limit and hung up.
+    EXPECT_EQ(got.problem, "answer larger than 65536 bytes");
+    EXPECT_EQ(got.body, "");
+    QDeadlineTimer deadline(10000);
+    while (!flood.closedByPeer() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(flood.closedByPeer());
+    // What the server could hand over is the limit plus what the socket buffers hold.
+    EXPECT_LT(flood.sent(), 16 * 1024 * 1024) << flood.sent();
 }

@@ -225,6 +225,13 @@ void Tavi_Logfiles::speichern() {
             trace.fail(error);
             return;
         }
+        if (*bytes < Log_Class::kMinBegrenzungBytes) {
+            // 0 or a few bytes would archive the file at every line.
+            trace.fail(QStringLiteral("Out of range: \"%1\" is below the minimum of %2 bytes")
+                           .arg(p.Begrenzung_byte->text())
+                           .arg(Log_Class::kMinBegrenzungBytes));
+            return;
+        }
         log.set_BegrenzungBytes(*bytes);
         log.set_Show_Errors(p.Uncrititical_Show->isChecked());
         int delimiter = 0;

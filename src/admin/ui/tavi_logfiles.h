@@ -46,7 +46,7 @@ public:
     // Fills the controls from the logs.
     void laden();
     // Writes the controls back to the logs, page by page; a byte limit that is no number
-    // stops it at that log with an Error line.
+    // or below Log_Class::kMinBegrenzungBytes stops it at that log with an Error line.
     void speichern();
 
     const Page& page(int i) const { return pages_.at(size_t(i)); }

@@ -208,16 +208,20 @@ private slots:
         QCOMPARE(status_log().Filename(), chosen);
     }
 
-    void byteLimitMustBeANumber() {
+    void byteLimitMustBeANumberNotBelowTheMinimum() {
         Tavi_Logfiles w;
         w.Form_Load(nullptr);
         struct Case {
             const char* text;
             const char* stored; // nullptr: refused
         };
+        // 0 or a few bytes would archive the file at every line.
+        QCOMPARE(Log_Class::kMinBegrenzungBytes, 256);
         const Case cases[] = {
-            {"2500", "2500"},   {" 4096 ", "4096"}, {"1e3", "1000"},         {"12.5", "12"},
-            {"viele", nullptr}, {"", nullptr},      {"3000000000", nullptr}, {"12abc", nullptr},
+            {"2500", "2500"}, {" 4096 ", "4096"},      {"1e3", "1000"},          {"300.5", "300"},
+            {"256", "256"},   {"255.5", "256"},        {"12.5", nullptr},        {"255", nullptr},
+            {"0", nullptr},   {"-1", nullptr},         {"-2147483648", nullptr}, {"viele", nullptr},
+            {"", nullptr},    {"3000000000", nullptr}, {"12abc", nullptr},
         };
         for (const Case& c : cases) {
             status_log().set_BegrenzungBytes(777);
