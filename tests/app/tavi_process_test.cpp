@@ -111,8 +111,9 @@ TEST_F(TaviProcess, FreshStartSecondInstanceAndSigterm) {
     ASSERT_TRUE(second.waitForFinished(kWaitMs));
     EXPECT_NE(second.exitCode(), 0);
     EXPECT_TRUE(second.readAllStandardError().contains(kAlreadyRunning));
-    QThread::msleep(300);
-    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_FALSE(first.waitForFinished(300)); // still running
+    // Its refusal leaves no start trace behind that would look like a start that hung.
+    EXPECT_FALSE(QFile::exists(program("start.log")));
 
     // SIGTERM ends it the way "Beenden" does, without asking a password.
     ::kill(pid_t(first.processId()), SIGTERM);
@@ -245,8 +246,8 @@ TEST_P(TaviProcessWithLogs, StartsCompletelyAndEndsOnSigterm) {
         EXPECT_TRUE(debug.contains("Ende set_Progress_to_Panel"));
     }
     if (GetParam().settings.contains("[Error_Logfile]")) {
-        EXPECT_TRUE(log_with_archives(errorLog())
-                        .contains(QFile::encodeName(program("Templates"))));
+        EXPECT_TRUE(
+            log_with_archives(errorLog()).contains(QFile::encodeName(program("Templates"))));
     }
 }
 

@@ -19,6 +19,7 @@
 #include "platform/unix_signals.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cmath>
@@ -56,9 +57,13 @@ int start_tavi(const QStringList& arguments) {
         set_dialogs(widgetDialogs.get());
     }
 
+    // A refused second start is no start that hung: the trace it began goes again, unless
+    // another start (one running, or one that crashed) had a trace there already.
+    const bool traceExisted = QFileInfo::exists(start_trace_path());
     start_marker(5);
     SingleInstance instance(settings_folder());
     if (!instance.claim()) {
+        if (!traceExisted) delete_start_trace();
         const QString text = QStringLiteral("Tavi is already running. Please close the old "
                                             "Instance first or cancel in Taskmanager!");
         std::fprintf(stderr, "%s\n", qPrintable(text));
