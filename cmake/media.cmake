@@ -4,7 +4,7 @@ if(NOT TARGET tavi_media)
 endif()
 
 add_executable(tavi-cast ${CMAKE_SOURCE_DIR}/src/app/tavi_cast.cpp)
-target_link_libraries(tavi-cast PRIVATE tavi_media)
+target_link_libraries(tavi-cast PRIVATE tavi_base)
 set_target_properties(tavi-cast PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # Templates/Sample.wmv (default file source) and Templates/offline.wmv (shown while a webcam is

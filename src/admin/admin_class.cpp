@@ -1,6 +1,6 @@
 #include "admin/admin_class.h"
 
-#include "admin/languages.h"
+#include "core/languages.h"
 #include "core/authorization.h"
 #include "core/dialogs.h"
 #include "core/logs.h"

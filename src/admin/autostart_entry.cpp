@@ -1,6 +1,6 @@
 #include "admin/autostart_entry.h"
 
-#include "core/program_folder.h"
+#include "platform/program_folder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "admin/tips.h"
 
-#include "admin/languages.h"
-#include "core/program_folder.h"
+#include "core/languages.h"
+#include "platform/program_folder.h"
 #include "core/settings_store.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "core/ui/start_modul.h"
+#include "app/start_modul.h"
 
 #include <QApplication>
 

@@ -1,9 +1,9 @@
 // tavi-cast: the media engine without windows, for headless servers, benchmarks and scripted
 // checks. Prints every engine event as one line on standard output.
 
-#include "core/program_folder.h"
 #include "platform/media/media_engine.h"
 #include "platform/media/profile_collection.h"
+#include "platform/program_folder.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "core/hex_digit.h"
 
-#include "admin/languages.h"
+#include "core/languages.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -2,7 +2,7 @@
 
 #include "core/dialogs.h"
 #include "core/log_file.h"
-#include "core/program_folder.h"
+#include "platform/program_folder.h"
 #include "core/setting_values.h"
 #include "core/settings_store.h"
 

@@ -1,7 +1,7 @@
 #include "core/start_trace.h"
 
 #include "core/log_file.h"
-#include "core/program_folder.h"
+#include "platform/program_folder.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 #include "core/working_folders.h"
 
-#include "admin/languages.h"
+#include "core/languages.h"
 #include "core/logs.h"
-#include "core/program_folder.h"
+#include "platform/program_folder.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "network/netzwerk.h"
 
-#include "admin/languages.h"
+#include "core/languages.h"
 #include "core/busy_pointer.h"
 #include "core/funktionen.h"
 #include "core/logs.h"

@@ -1,6 +1,6 @@
 #include "platform/desktop.h"
 
-#include "core/program_folder.h"
+#include "platform/program_folder.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "webcam/webcam_identity.h"
+#include "core/webcam_identity.h"
 
 #include <QObject>
 

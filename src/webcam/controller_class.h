@@ -1,6 +1,6 @@
 #pragma once
 
-#include "admin/languages.h"
+#include "core/languages.h"
 
 #include "core/serial_call.h"
 

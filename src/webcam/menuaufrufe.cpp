@@ -1,6 +1,6 @@
 #include "webcam/menuaufrufe.h"
 
-#include "admin/languages.h"
+#include "core/languages.h"
 #include "controls/outbar_model.h"
 #include "core/dialogs.h"
 #include "core/logs.h"

@@ -1,6 +1,6 @@
 #include "admin/tips.h"
 
-#include "admin/languages.h"
+#include "core/languages.h"
 #include "core/dialogs.h"
 #include "core/settings_store.h"
 #include "support/temp_env.h"

@@ -1,6 +1,6 @@
 #include "core/funktionen.h"
 
-#include "admin/languages.h"
+#include "core/languages.h"
 #include "support/temp_env.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "admin/languages.h"
+#include "core/languages.h"
 #include "core/dialogs.h"
 #include "core/logs.h"
 #include "core/settings_store.h"

@@ -1,13 +1,13 @@
 #include "admin/ui/frm_tip.h"
 
-#include "admin/ui/main_window_placement.h"
-#include "admin/ui/translate_window.h"
 #include "admin/ui/window_parts.h"
 #include "core/logs.h"
 #include "core/themed_frame.h"
 #include "core/ui/child_window.h"
 #include "core/ui/design_geometry.h"
-#include "core/ui/main_window.h"
+#include "core/ui/translate_window.h"
+#include "core/ui/window_host.h"
+#include "core/ui/window_placement.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -75,7 +75,7 @@ frmTip::frmTip(QWidget* parent) : QWidget(parent) {
     resize_to_design(this, designWidth(), designHeight());
 }
 
-void frmTip::Form_Load(const Tavi_MDI* main) {
+void frmTip::Form_Load(const WindowHost* main) {
     log_debug(kWindowName, QStringLiteral("Start Form_Load"));
     translate_window(this);
     if (main) place_in_main_window(this, *main, designWidth(), designHeight());
@@ -115,10 +115,10 @@ void frmTip::show_random_tip() {
     tipText_->setText(tips_.current_text());
 }
 
-void open_tips_window(Tavi_MDI& main) {
+void open_tips_window(WindowHost& main) {
     static QPointer<frmTip> window;
     const bool created = !window;
-    if (created) window = new frmTip(&main);
+    if (created) window = new frmTip(main.hostWidget());
     if (!child_window_visible(window)) {
         if (created) main.addChildWindow(window);
         window->Form_Load(&main);

@@ -8,7 +8,7 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class Tavi_MDI;
+class WindowHost;
 
 // The tips window "Tips und Tricks": a random tip of the current language's tips file, the
 // next one on request, and the check box that shows the window at start-up.
@@ -22,7 +22,7 @@ public:
 
     // Translates, places the window in main's window area (when given), ticks and stores
     // the check box, seeds the random generator and loads the tips file.
-    void Form_Load(const Tavi_MDI* main);
+    void Form_Load(const WindowHost* main);
     // Reads file into the list and shows a random tip; false when the file name is empty or
     // the file does not exist or cannot be read.
     bool LoadTips(const QString& file);
@@ -50,4 +50,4 @@ private:
 
 // "&Tips und Tricks" and the start-up: creates the window in main's window area on first
 // use, loads it and shows it in front.
-void open_tips_window(Tavi_MDI& main);
+void open_tips_window(WindowHost& main);

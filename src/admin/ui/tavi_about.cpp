@@ -1,10 +1,10 @@
 #include "admin/ui/tavi_about.h"
 
-#include "admin/languages.h"
-#include "admin/ui/translate_window.h"
 #include "admin/ui/window_parts.h"
 #include "controls/ui/mycaptions.h"
+#include "core/languages.h"
 #include "core/logs.h"
+#include "core/ui/translate_window.h"
 #include "platform/desktop.h"
 #include "version.h"
 

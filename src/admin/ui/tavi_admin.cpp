@@ -1,20 +1,20 @@
 #include "admin/ui/tavi_admin.h"
 
 #include "admin/admin_class.h"
-#include "admin/languages.h"
-#include "admin/ui/main_window_placement.h"
 #include "admin/ui/tip_visibility.h"
-#include "admin/ui/translate_window.h"
 #include "admin/ui/window_parts.h"
 #include "controls/ui/hintergrund.h"
 #include "controls/ui/tip_box.h"
 #include "core/busy_pointer.h"
 #include "core/dialogs.h"
+#include "core/languages.h"
 #include "core/logs.h"
 #include "core/themed_frame.h"
 #include "core/ui/child_window.h"
 #include "core/ui/design_geometry.h"
-#include "core/ui/main_window.h"
+#include "core/ui/translate_window.h"
+#include "core/ui/window_host.h"
+#include "core/ui/window_placement.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -150,7 +150,7 @@ QCheckBox* Tavi_Admin::checkBox(int n) const {
     return n >= 0 && n < int(checks_.size()) ? checks_[size_t(n)] : nullptr;
 }
 
-void Tavi_Admin::Form_Load(const Tavi_MDI* main) {
+void Tavi_Admin::Form_Load(const WindowHost* main) {
     settings_form_load(this, main, designWidth(), designHeight());
 }
 
@@ -215,10 +215,10 @@ void Tavi_Admin::close_window() {
     hide_child_window(this);
 }
 
-void open_admin_window(Tavi_MDI& main) {
+void open_admin_window(WindowHost& main) {
     static QPointer<Tavi_Admin> window;
     if (!window) {
-        window = new Tavi_Admin(&main);
+        window = new Tavi_Admin(main.hostWidget());
         main.addChildWindow(window);
     }
     if (!child_window_visible(window)) window->Form_Load(&main);

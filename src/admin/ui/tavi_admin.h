@@ -8,7 +8,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class Tavi_MDI;
+class WindowHost;
 class Tip;
 
 // The administration window: the administration password (typed twice) and, per
@@ -31,7 +31,7 @@ public:
 
     // The load handler: translation, tip boxes and, with main, the place in its window
     // area. (The window has its design size from the start.)
-    void Form_Load(const Tavi_MDI* main);
+    void Form_Load(const WindowHost* main);
     // Caption and title label from the language, then laden.
     void init();
     // Fills the controls from the administration object.
@@ -70,4 +70,4 @@ private:
 // The navigation bar's "Administration" (the password check has passed): creates the
 // window in main's window area on first use, runs its load handler when it is not open,
 // initialises it and shows it in front.
-void open_admin_window(Tavi_MDI& main);
+void open_admin_window(WindowHost& main);

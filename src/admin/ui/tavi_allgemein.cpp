@@ -1,19 +1,19 @@
 #include "admin/ui/tavi_allgemein.h"
 
 #include "admin/allgemeines_class.h"
-#include "admin/languages.h"
-#include "admin/ui/main_window_placement.h"
 #include "admin/ui/tip_visibility.h"
-#include "admin/ui/translate_window.h"
 #include "admin/ui/window_parts.h"
 #include "controls/ui/hintergrund.h"
 #include "controls/ui/tip_box.h"
 #include "core/busy_pointer.h"
+#include "core/languages.h"
 #include "core/logs.h"
 #include "core/themed_frame.h"
 #include "core/ui/child_window.h"
 #include "core/ui/design_geometry.h"
-#include "core/ui/main_window.h"
+#include "core/ui/translate_window.h"
+#include "core/ui/window_host.h"
+#include "core/ui/window_placement.h"
 #include "webcam/controller_class.h"
 #include "webcam/encoder_class.h"
 
@@ -118,7 +118,7 @@ Tavi_Allgemein::Tavi_Allgemein(QWidget* parent, EncoderSource encoders)
     resize_to_design(this, designWidth(), designHeight());
 }
 
-void Tavi_Allgemein::Form_Load(const Tavi_MDI* main) {
+void Tavi_Allgemein::Form_Load(const WindowHost* main) {
     settings_form_load(this, main, designWidth(), designHeight());
 }
 
@@ -189,10 +189,10 @@ void Tavi_Allgemein::close_window() {
     hide_child_window(this);
 }
 
-void open_allgemein_window(Tavi_MDI& main) {
+void open_allgemein_window(WindowHost& main) {
     static QPointer<Tavi_Allgemein> window;
     if (!window) {
-        window = new Tavi_Allgemein(&main);
+        window = new Tavi_Allgemein(main.hostWidget());
         main.addChildWindow(window);
     }
     if (!child_window_visible(window)) window->Form_Load(&main);

@@ -11,7 +11,7 @@ class QCheckBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
-class Tavi_MDI;
+class WindowHost;
 class Tip;
 
 // The general settings window: tip boxes on or off, start with the desktop session
@@ -30,7 +30,7 @@ public:
 
     // The load handler: translation, tip boxes and, with main, the place in its window
     // area. (The window has its design size from the start.)
-    void Form_Load(const Tavi_MDI* main);
+    void Form_Load(const WindowHost* main);
     // Caption and title label from the language, then laden.
     void init();
     void laden();
@@ -66,4 +66,4 @@ private:
 // The navigation bar's "Allgemeines" (the password check has passed): creates the window
 // in main's window area on first use, runs its load handler when it is not open,
 // initialises it and shows it in front.
-void open_allgemein_window(Tavi_MDI& main);
+void open_allgemein_window(WindowHost& main);

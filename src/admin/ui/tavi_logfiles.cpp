@@ -1,16 +1,16 @@
 #include "admin/ui/tavi_logfiles.h"
 
-#include "admin/languages.h"
-#include "admin/ui/main_window_placement.h"
-#include "admin/ui/translate_window.h"
 #include "admin/ui/window_parts.h"
 #include "core/busy_pointer.h"
 #include "core/dialogs.h"
+#include "core/languages.h"
 #include "core/logs.h"
 #include "core/themed_frame.h"
 #include "core/ui/child_window.h"
 #include "core/ui/design_geometry.h"
-#include "core/ui/main_window.h"
+#include "core/ui/translate_window.h"
+#include "core/ui/window_host.h"
+#include "core/ui/window_placement.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -177,7 +177,7 @@ void Tavi_Logfiles::buildPage(int i) {
     connect(p.Begrenzung_byte, &QLineEdit::textChanged, this, &Tavi_Logfiles::enableApply);
 }
 
-void Tavi_Logfiles::Form_Load(const Tavi_MDI* main) {
+void Tavi_Logfiles::Form_Load(const WindowHost* main) {
     log_debug(kWindowName, QStringLiteral("Start Form_Load"));
     translate_window(this);
     if (main) place_in_main_window(this, *main, designWidth(), designHeight());
@@ -303,10 +303,10 @@ void Tavi_Logfiles::close_window() {
     log_debug(kWindowName, QStringLiteral("Ende Form_Unload"));
 }
 
-void open_logfiles_window(Tavi_MDI& main) {
+void open_logfiles_window(WindowHost& main) {
     static QPointer<Tavi_Logfiles> window;
     const bool created = !window;
-    if (created) window = new Tavi_Logfiles(&main);
+    if (created) window = new Tavi_Logfiles(main.hostWidget());
     if (!child_window_visible(window)) {
         if (created) main.addChildWindow(window);
         window->Form_Load(&main);

@@ -10,7 +10,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
-class Tavi_MDI;
+class WindowHost;
 
 // The log configuration window "Logfile Konfiguration": one tab page per log of
 // all_logs() (0 Status, 1 Error, 2 Debug) with the log's six settings, the current size
@@ -42,7 +42,7 @@ public:
 
     // Translates, places the window in main's window area (when given), sets the title
     // label and loads.
-    void Form_Load(const Tavi_MDI* main);
+    void Form_Load(const WindowHost* main);
     // Fills the controls from the logs.
     void laden();
     // Writes the controls back to the logs, page by page; a byte limit that is no number
@@ -79,4 +79,4 @@ private:
 
 // "Konfiguration" of the log files menu: creates the window in main's window area on
 // first use, loads it when it is not open yet and shows it in front.
-void open_logfiles_window(Tavi_MDI& main);
+void open_logfiles_window(WindowHost& main);

@@ -1,13 +1,13 @@
 #include "admin/ui/window_parts.h"
 
-#include "admin/ui/main_window_placement.h"
 #include "admin/ui/tip_visibility.h"
-#include "admin/ui/translate_window.h"
 #include "controls/ui/hintergrund.h"
 #include "controls/ui/tip_box.h"
 #include "core/logs.h"
 #include "core/themed_frame.h"
-#include "core/ui/main_window.h"
+#include "core/ui/translate_window.h"
+#include "core/ui/window_host.h"
+#include "core/ui/window_placement.h"
 
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -67,7 +67,8 @@ Tip* make_tip(QWidget* parent, const QString& name, int index, const QString& te
     return tip;
 }
 
-void settings_form_load(QWidget* window, const Tavi_MDI* main, int designWidth, int designHeight) {
+void settings_form_load(QWidget* window, const WindowHost* main, int designWidth,
+                        int designHeight) {
     const QString source = window->windowTitle();
     log_debug(source, QStringLiteral("Start Form_Load"));
     translate_window(window);

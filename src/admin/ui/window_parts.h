@@ -5,7 +5,7 @@
 class QLabel;
 class QPushButton;
 class QWidget;
-class Tavi_MDI;
+class WindowHost;
 class Tip;
 
 // Parts the small windows of the program share: placement in twips, default and cancel
@@ -15,7 +15,7 @@ class Tip;
 // The load handler of a settings window: Debug "Start/Ende Form_Load" (source: the
 // window's caption), translation, the frame laid out anew for its translated caption, tip
 // boxes by the general setting and the place in the main window's area.
-void settings_form_load(QWidget* window, const Tavi_MDI* main, int designWidth, int designHeight);
+void settings_form_load(QWidget* window, const WindowHost* main, int designWidth, int designHeight);
 
 // Sets a control's geometry in twips.
 void place_twips(QWidget* w, int left, int top, int width, int height);

@@ -1,6 +1,6 @@
 #include "controls/ui/hintergrund.h"
 
-#include "admin/ui/translate_window.h"
+#include "core/ui/translate_window.h"
 #include "core/themed_frame.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "controls/ui/mycaptions.h"
 
-#include "admin/ui/translate_window.h"
+#include "core/ui/translate_window.h"
 #include "controls/control_layouts.h"
 #include "controls/ui/control_colours.h"
 #include "core/themed_frame.h"

@@ -2,7 +2,7 @@
 
 #include "controls/outbar_geometry.h"
 #include "core/logs.h"
-#include "core/program_folder.h"
+#include "platform/program_folder.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

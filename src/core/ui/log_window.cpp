@@ -1,6 +1,6 @@
 #include "core/ui/log_window.h"
 
-#include "admin/ui/translate_window.h"
+#include "core/ui/translate_window.h"
 #include "core/log_class.h"
 #include "core/themed_frame.h"
 #include "core/ui/child_window.h"

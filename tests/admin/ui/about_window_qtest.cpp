@@ -1,7 +1,7 @@
-#include "admin/languages.h"
 #include "admin/ui/tavi_about.h"
 #include "controls/ui/mycaptions.h"
 #include "core/dialogs.h"
+#include "core/languages.h"
 #include "core/logs.h"
 #include "core/settings_store.h"
 #include "platform/desktop.h"

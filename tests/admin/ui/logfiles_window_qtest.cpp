@@ -1,12 +1,12 @@
-#include "admin/languages.h"
 #include "admin/ui/tavi_logfiles.h"
 #include "core/dialogs.h"
+#include "core/languages.h"
 #include "core/logs.h"
 #include "core/settings_store.h"
 #include "core/themed_frame.h"
 #include "core/ui/log_window.h"
-#include "core/ui/main_window.h"
 #include "support/temp_env.h"
+#include "support/test_window_host.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -287,7 +287,7 @@ private slots:
     }
 
     void menuOpensOneWindowThatReloadsWhenOpenedAgain() {
-        Tavi_MDI main;
+        TestWindowHost main;
         main.resize(1400, 1000);
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
@@ -297,9 +297,8 @@ private slots:
         auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
         QVERIFY(frame && frame->isVisible());
         const int top = main.height() * 15 / 2 - Tavi_Logfiles::designHeight() / 2 - 1500;
-        const int left = (main.width() * 15 - Tavi_Logfiles::designWidth() -
-                          main.outbarContainer()->width() * 15) /
-                         2;
+        const int left =
+            (main.width() * 15 - Tavi_Logfiles::designWidth() - main.navigationBarWidth() * 15) / 2;
         QCOMPARE(frame->pos(), QPoint(twips(left), twips(top)));
 
         w->page(0).Begrenzung_byte->setText("1");

@@ -1,21 +1,21 @@
 #include "admin/admin_class.h"
 #include "admin/allgemeines_class.h"
-#include "admin/languages.h"
 #include "admin/ui/tavi_admin.h"
 #include "admin/ui/tip_visibility.h"
-#include "admin/ui/translate_window.h"
 #include "controls/control_layouts.h"
 #include "controls/ui/control_colours.h"
 #include "controls/ui/hintergrund.h"
 #include "controls/ui/tip_box.h"
 #include "core/authorization.h"
 #include "core/dialogs.h"
+#include "core/languages.h"
 #include "core/logs.h"
 #include "core/settings_store.h"
 #include "core/themed_frame.h"
 #include "core/ui/child_window.h"
-#include "core/ui/main_window.h"
+#include "core/ui/translate_window.h"
 #include "support/temp_env.h"
+#include "support/test_window_host.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -248,7 +248,7 @@ private slots:
     }
 
     void openerCreatesOnceCentresAndInitialises() {
-        Tavi_MDI main;
+        TestWindowHost main;
         main.resize(1400, 1000);
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
@@ -261,7 +261,7 @@ private slots:
 
         auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
         QVERIFY(frame);
-        const int outbar = main.outbarContainer() ? main.outbarContainer()->width() * 15 : 0;
+        const int outbar = main.navigationBarWidth() * 15;
         const int left = (main.width() * 15 - Tavi_Admin::designWidth() - outbar) / 2;
         const int top = (main.height() * 15 - Tavi_Admin::designHeight()) / 2 - 100;
         QVERIFY(left > 0 && top > 0);

@@ -1,12 +1,12 @@
-#include "admin/languages.h"
 #include "admin/tips.h"
 #include "admin/ui/frm_tip.h"
 #include "core/dialogs.h"
+#include "core/languages.h"
 #include "core/logs.h"
 #include "core/settings_store.h"
 #include "core/themed_frame.h"
-#include "core/ui/main_window.h"
 #include "support/temp_env.h"
+#include "support/test_window_host.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -115,7 +115,7 @@ private slots:
 
     void opensInTheWindowAreaAtItsPlace() {
         writeTips("Deutsch", "Tipp\n");
-        Tavi_MDI main;
+        TestWindowHost main;
         main.resize(1200, 900);
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(main.mdiArea()->activeSubWindow(), frame);
         const int top = main.height() * 15 / 2 - frmTip::designHeight() / 2 - 1500;
         const int left =
-            (main.width() * 15 - frmTip::designWidth() - main.outbarContainer()->width() * 15) / 2;
+            (main.width() * 15 - frmTip::designWidth() - main.navigationBarWidth() * 15) / 2;
         QCOMPARE(frame->pos(), QPoint(twips(left), twips(top)));
 
         // Closed with the box unticked, opened again: ticked and stored again.

@@ -1,7 +1,7 @@
-#include "admin/languages.h"
+#include "core/languages.h"
 
 #include "core/dialogs.h"
-#include "core/program_folder.h"
+#include "platform/program_folder.h"
 #include "core/settings_store.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "core/ui/splash_window.h"
+#include "app/splash_window.h"
 
-#include "admin/ui/translate_window.h"
+#include "core/ui/translate_window.h"
 #include "version.h"
 
 #include <QApplication>

@@ -1,17 +1,17 @@
-#include "core/ui/main_window.h"
+#include "app/main_window.h"
 
-#include "admin/languages.h"
 #include "admin/ui/frm_tip.h"
 #include "admin/ui/tavi_about.h"
 #include "admin/ui/tavi_logfiles.h"
-#include "admin/ui/translate_window.h"
 #include "core/authorization.h"
 #include "core/dialogs.h"
 #include "core/heartbeat.h"
+#include "core/languages.h"
 #include "core/logs.h"
-#include "core/program_folder.h"
 #include "core/themed_frame.h"
+#include "core/ui/translate_window.h"
 #include "platform/desktop.h"
+#include "platform/program_folder.h"
 #include "platform/system_load.h"
 #include "webcam/controller_class.h"
 #include "webcam/menuaufrufe.h"
@@ -224,6 +224,10 @@ void Tavi_MDI::addChildWindow(QWidget* window) {
     const int title = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
     sub->resize(inner.width() + 2 * frame, inner.height() + title + frame);
     sub->hide();
+}
+
+int Tavi_MDI::navigationBarWidth() const {
+    return outbarContainer_ ? outbarContainer_->width() : 0;
 }
 
 void Tavi_MDI::load(bool startMinimised) {

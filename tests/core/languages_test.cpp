@@ -1,4 +1,4 @@
-#include "admin/languages.h"
+#include "core/languages.h"
 
 #include "core/dialogs.h"
 #include "core/settings_store.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 class QWidget;
-class Tavi_MDI;
+class WindowHost;
 
 // Where the small windows open in the main window's window area, in twips:
 // top = (main window height - own height) / 2 - raise and
@@ -10,5 +10,5 @@ class Tavi_MDI;
 // themed-frame allowance. Moves the window's frame when it has one in the window area.
 // The log configuration and tips windows sit 1500 twips above the centre, the settings
 // windows 100.
-void place_in_main_window(QWidget* window, const Tavi_MDI& main, int ownWidthTwips,
+void place_in_main_window(QWidget* window, const WindowHost& main, int ownWidthTwips,
                           int ownHeightTwips, int raiseTwips = 1500);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/serial_call.h"
+#include "core/ui/window_host.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -27,7 +28,7 @@ struct LanguageMenu;
 // Closing it is the program's shut-down: once start-up is complete (heartbeat running)
 // the exit password is asked; the Status line "Programm wird beendet..." is written, the
 // tray icon removed, the other windows closed and the event loop ended.
-class Tavi_MDI : public QMainWindow {
+class Tavi_MDI : public QMainWindow, public WindowHost {
     Q_OBJECT
 public:
     explicit Tavi_MDI(QWidget* parent = nullptr);
@@ -54,8 +55,11 @@ public:
     QList<QWidget*> statusPanels() const;
     QString statusText(int panel) const;
 
-    // Adds a child window (a log window, a webcam's windows) to the window area.
-    void addChildWindow(QWidget* window);
+    // The window host of the child windows (log windows, settings, a webcam's windows).
+    QWidget* hostWidget() override { return this; }
+    void addChildWindow(QWidget* window) override;
+    QRect hostGeometry() const override { return geometry(); }
+    int navigationBarWidth() const override;
 
     // "&Beenden": Status "Beende Programm..." and close. passwordAsked false for the
     // system's request to end (SIGTERM, SIGINT).

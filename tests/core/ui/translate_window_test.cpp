@@ -1,6 +1,6 @@
-#include "admin/ui/translate_window.h"
+#include "core/ui/translate_window.h"
 
-#include "admin/languages.h"
+#include "core/languages.h"
 #include "controls/ui/hintergrund.h"
 #include "controls/ui/mycaptions.h"
 #include "controls/ui/tip_box.h"

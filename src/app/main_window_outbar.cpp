@@ -2,6 +2,7 @@
 
 #include "admin/ui/tavi_admin.h"
 #include "admin/ui/tavi_allgemein.h"
+#include "app/main_window.h"
 #include "controls/outbar_model.h"
 #include "controls/ui/outbar_icons.h"
 #include "controls/ui/progress_panel.h"
@@ -9,7 +10,6 @@
 #include "core/busy_pointer.h"
 #include "core/logs.h"
 #include "core/themed_frame.h"
-#include "core/ui/main_window.h"
 #include "webcam/controller_class.h"
 #include "webcam/menuaufrufe.h"
 

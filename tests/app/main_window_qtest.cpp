@@ -1,4 +1,4 @@
-#include "admin/languages.h"
+#include "core/languages.h"
 #include "controls/outbar_model.h"
 #include "controls/ui/ucoutbar.h"
 #include "core/authorization.h"
@@ -8,8 +8,8 @@
 #include "core/settings_store.h"
 #include "core/ui/child_window.h"
 #include "core/ui/log_window.h"
-#include "core/ui/main_window.h"
-#include "core/ui/start_modul.h"
+#include "app/main_window.h"
+#include "app/start_modul.h"
 #include "platform/desktop.h"
 #include "support/temp_env.h"
 

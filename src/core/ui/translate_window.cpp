@@ -1,6 +1,6 @@
-#include "admin/ui/translate_window.h"
+#include "core/ui/translate_window.h"
 
-#include "admin/languages.h"
+#include "core/languages.h"
 
 #include <QAbstractButton>
 #include <QAction>

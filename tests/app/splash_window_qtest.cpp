@@ -1,4 +1,4 @@
-#include "core/ui/splash_window.h"
+#include "app/splash_window.h"
 
 #include <QInputDialog>
 #include <QMessageBox>
