@@ -5,4 +5,6 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
+# The peers installed above must start: a test whose peer is missing fails instead of skipping.
+export TAVI_TEST_PEERS=required
 ctest --test-dir build --output-on-failure --timeout 600

@@ -3,6 +3,7 @@
 
 #include "platform/media/audio_level.h"
 #include "support/media_support.h"
+#include "support/test_peers.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -150,7 +151,7 @@ protected:
         dir = nullptr;
     }
     void SetUp() override {
-        if (!skipReason.empty()) GTEST_SKIP() << skipReason;
+        if (!skipReason.empty()) TAVI_PEER_MISSING(skipReason);
     }
 
     static inline QTemporaryDir* dir = nullptr;

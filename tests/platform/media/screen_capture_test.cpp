@@ -1,6 +1,7 @@
 // Screen capture of an X display: needs Xvfb, started here on a free display number.
 
 #include "engine_fixture.h"
+#include "support/test_peers.h"
 
 #include <QFile>
 #include <QProcess>
@@ -11,7 +12,7 @@ using namespace media_test;
 TEST(ScreenCapture, StreamsTheXDisplay) {
     ensureApp();
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
+    if (xvfb.isEmpty()) TAVI_PEER_MISSING("Xvfb is not installed");
     int display = 90;
     while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) ||
            QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
