@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds Tavi with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/ and runs
+# the tests of the engine, the stream server, the settings, the logs and the program's
+# processes there. Called by scripts/test.sh after the normal tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVI_SANITIZE=ON
+cmake --build build-asan -j"$(nproc)"
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}
+ctest --test-dir build-asan --output-on-failure --timeout 900
