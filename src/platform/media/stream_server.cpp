@@ -89,6 +89,7 @@ bool StreamServer::listen(int port, QString* error) {
         std::lock_guard lock(m_inboxMutex);
         if (m_wakeFd >= 0) ::close(m_wakeFd);
         m_wakeFd = -1;
+        m_inbox.clear();
         return false;
     };
     if (port <= 0 || port > 65535) return fail(QStringLiteral("invalid port %1").arg(port));
@@ -164,16 +165,18 @@ bool StreamServer::listen(int port, QString* error) {
 
 void StreamServer::setHeader(const QByteArray& header) {
     std::lock_guard lock(m_inboxMutex);
+    if (m_wakeFd < 0) return;
     m_inbox.push_back({bytesOf(header.constData(), size_t(header.size())), true, false});
-    if (m_wakeFd >= 0) eventfd_write(m_wakeFd, 1);
+    eventfd_write(m_wakeFd, 1);
 }
 
 void StreamServer::publish(AsfPacketPtr packet) {
     if (!packet) return;
     Bytes bytes(packet, &packet->bytes); // shares the packet's lifetime
     std::lock_guard lock(m_inboxMutex);
+    if (m_wakeFd < 0) return;
     m_inbox.push_back({std::move(bytes), false, packet->startsKeyFrame});
-    if (m_wakeFd >= 0) eventfd_write(m_wakeFd, 1);
+    eventfd_write(m_wakeFd, 1);
 }
 
 void StreamServer::close() {

@@ -37,14 +37,15 @@
 // At L = 20000: 4000 viewers and 256 requests; at L = 1024: 576 and 192; at L = 64: 24 and 8.
 // Several servers in one process share L, so accept() can still run out of descriptors
 // (EMFILE, ENFILE) or memory: the listening socket is then left alone until one of this
-// server's connections closes, or at the latest for a second, instead of being retried at once.
+// server's connections closes or a second has passed, instead of being retried at once.
 //
 // Threads: setHandlers(), setBacklogLimit(), setFanoutTick() and setConnectionLimits() before
 // listen() (the server thread reads them unguarded). listen(), close(), isListening() and port()
 // on one owner thread (the engine's GUI thread). setHeader() and publish() from any thread, also
-// while close() runs (the encoding thread publishes). clients(), clientCount() and the counters
-// from any thread. The server runs its own thread with epoll; the handlers are called on that
-// thread, and by close() on the caller's thread for the viewers still connected.
+// while close() runs (the encoding thread publishes); while the server is closed they are
+// dropped. clients(), clientCount(), the limits and the counters from any thread. The server runs
+// its own thread with epoll; the handlers are called on that thread, and by close() on the caller's
+// thread for the viewers still connected.
 namespace media {
 
 struct ClientInfo {
