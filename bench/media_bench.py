@@ -1,8 +1,8 @@
 """Media engine benchmarks: CPU against the ffmpeg command line, viewers, late joins, bitrates."""
-import os, resource, socket, subprocess, sys, time, glob, xml.etree.ElementTree as ET
+import os, re, resource, socket, subprocess, sys, time, glob, xml.etree.ElementTree as ET
 
 BUILD = os.path.abspath(sys.argv[1])
-PARTS = sys.argv[2:] or ["cpu", "viewers", "join", "bitrate", "engines"]
+PARTS = sys.argv[2:] or ["cpu", "viewers", "join", "bitrate", "engines", "flood"]
 CAST = os.path.join(BUILD, "tavi-cast")
 VIEWERS = os.path.join(BUILD, "bench", "tavi_bench_viewers")
 SAMPLE = os.path.join(BUILD, "Templates", "Sample.wmv")
@@ -199,9 +199,83 @@ def part_engines():
     out()
 
 
+def progress_frames(path):
+    """Latest frame count that ffmpeg's -progress output reports."""
+    try:
+        found = re.findall(r"^frame=(\d+)", open(path).read(), re.M)
+    except OSError:
+        return 0
+    return int(found[-1]) if found else 0
+
+
+def flood_round(nofile, idle=120, seconds=4):
+    profile = "Tavi-wmv7 Liveübertragung - (ISDN 64 Kbit)"
+    port = free_port()
+    url = f"http://127.0.0.1:{port}/"
+    args = ["--video", "Device://Default_Video_Device", "--profile", profile, "--port", str(port)]
+    log = open(f"{TMP}/flood_{nofile}.log", "w+")
+    # prlimit sets soft and hard limit and then becomes tavi-cast (same process id).
+    p = subprocess.Popen(["prlimit", f"--nofile={nofile}", CAST] + args, stdout=log,
+                         stderr=subprocess.DEVNULL, text=True)
+    p.log = log
+    wait_running(p)
+    # The viewer from before the flood: ffmpeg decodes the video and reports its frame count.
+    prog = f"{TMP}/flood_{nofile}_progress.txt"
+    if os.path.exists(prog):
+        os.remove(prog)
+    early = subprocess.Popen(["ffmpeg", "-v", "error", "-nostdin", "-progress", prog, "-stats_period", "0.25",
+                              "-i", url, "-map", "0:v", "-f", "null", "-"],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # ffmpeg analyses about 5 s of the stream before it decodes steadily.
+    for _ in range(200):
+        if progress_frames(prog) >= 60:
+            break
+        time.sleep(0.1)
+    socks = []
+    for _ in range(idle):  # connect and say nothing
+        s = socket.socket()
+        s.setblocking(False)
+        s.connect_ex(("127.0.0.1", port))
+        socks.append(s)
+    time.sleep(0.5)
+    f0, c0 = progress_frames(prog), proc_cpu(p.pid)
+    time.sleep(seconds)
+    f1, c1 = progress_frames(prog), proc_cpu(p.pid)
+    for s in socks:
+        s.close()
+    time.sleep(0.5)
+    r = subprocess.run([VIEWERS, url, "1", "4", "decode"], capture_output=True, text=True).stdout.strip()
+    after = dict(kv.split("=") for kv in r.split())
+    f2 = progress_frames(prog)
+    early.terminate()
+    early.wait()
+    p.terminate()
+    p.wait()
+    log.seek(0)
+    limits = re.search(r"^limits (.*)$", log.read(), re.M)
+    return {"cpu": c1 - c0, "early_flood": f1 - f0, "early_total": f2, "early_alive": f2 > f1,
+            "new_frames": int(after["frames_min"]), "new_first_ms": after["first_frame_ms_max"],
+            "limits": limits.group(1) if limits else "-"}
+
+
+def part_flood():
+    out("## Idle connections (connect, no request) against the engine under a descriptor limit")
+    out("profile Tavi-wmv7 ISDN 64 Kbit video only (10 frames/s), test picture; 120 idle connections for 4 s")
+    out("| nofile | engine CPU s during flood | early viewer frames during flood | early viewer still decoding after | "
+        "new viewer frames in 4 s after | new viewer first frame ms | engine limits |")
+    out("|---|---|---|---|---|---|---|")
+    for nofile in (64, 20000):
+        r = flood_round(nofile)
+        out(f"| {nofile} | {r['cpu']:.2f} | {r['early_flood']} | {'yes' if r['early_alive'] else 'NO'} | "
+            f"{r['new_frames']} | {r['new_first_ms']} | {r['limits']} |")
+    out("goal: under nofile 64 the flood costs < 0.2 CPU s, the early viewer keeps decoding (about 40 frames), "
+        "the new viewer decodes")
+    out()
+
+
 for part in PARTS:
     {"engines": part_engines, "cpu": part_cpu, "viewers": part_viewers, "viewers256": lambda: part_viewers("viewers256"),
-     "viewers1500": lambda: part_viewers("viewers1500"), "join": part_join, "bitrate": part_bitrate}[part]()
+     "viewers1500": lambda: part_viewers("viewers1500"), "join": part_join, "flood": part_flood, "bitrate": part_bitrate}[part]()
 os.makedirs(os.path.join(BUILD, "bench"), exist_ok=True)
 with open(os.path.join(BUILD, "bench", "results.txt"), "w") as f:
     f.write("\n".join(lines) + "\n")

@@ -50,6 +50,23 @@ void raiseFileLimit() {
     }
 }
 
+// The broadcast's connection limits, once the port is open.
+void sayLimits(const media::EngineStatistics& st) {
+    say(QStringLiteral("limits viewers %1 requests %2")
+            .arg(st.maxClients)
+            .arg(st.maxPendingRequests));
+}
+
+// The broadcast's figures, before the engine stops.
+void sayStatistics(const media::EngineStatistics& st) {
+    say(QStringLiteral("statistics viewers %1 pending %2 refused %3 dropped %4 sent %5")
+            .arg(st.clients)
+            .arg(st.pendingRequests)
+            .arg(st.clientsRefused)
+            .arg(st.clientsDropped)
+            .arg(st.bytesSent));
+}
+
 bool findProfile(const QString& name, bool withAudio, media::MediaProfile* out, QString* why) {
     if (name.endsWith(QStringLiteral(".prx"), Qt::CaseInsensitive) && QFile::exists(name)) {
         if (out->load(name)) return true;
@@ -192,6 +209,10 @@ int main(int argc, char** argv) {
                      });
     QObject::connect(&engine, &media::MediaEngine::notice,
                      [](const QString& text) { say(QStringLiteral("notice ") + text); });
+    QObject::connect(&engine, &media::MediaEngine::runStateChanged, [&](int s) {
+        if (s == int(media::RunState::Running) && engine.isRunning())
+            sayLimits(engine.statistics());
+    });
     bool started = false;
     QObject::connect(&engine, &media::MediaEngine::runStateChanged, [&](int s) {
         if (s == int(media::RunState::Stopped) && started) QCoreApplication::exit(failed ? 1 : 0);
@@ -216,16 +237,19 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, onSignal);
     std::signal(SIGPIPE, SIG_IGN);
     QTimer signalCheck;
+    auto stop = [&] {
+        if (engine.isRunning()) sayStatistics(engine.statistics());
+        engine.stop();
+    };
     QObject::connect(&signalCheck, &QTimer::timeout, [&] {
         if (g_signal) {
             g_signal = 0;
-            engine.stop();
+            stop();
         }
     });
     signalCheck.start(200);
     if (cli.isSet(seconds))
-        QTimer::singleShot(int(cli.value(seconds).toDouble() * 1000), &engine,
-                           [&] { engine.stop(); });
+        QTimer::singleShot(int(cli.value(seconds).toDouble() * 1000), &engine, stop);
 
     if (!engine.start()) {
         QCoreApplication::processEvents(); // print the queued events

@@ -437,6 +437,10 @@ EngineStatistics EncodingPipeline::statistics() const {
     st.clientList = m_server.clients();
     st.clients = int(st.clientList.size());
     st.clientsDropped = m_server.clientsDropped();
+    st.clientsRefused = m_server.clientsRefused();
+    st.maxClients = m_server.maxViewers();
+    st.maxPendingRequests = m_server.maxPendingRequests();
+    st.pendingRequests = m_server.pendingRequests();
     st.bytesSent = m_server.bytesSent();
     st.archiveDurationMs = m_archive.durationMs();
     st.archiveBytes = m_archive.bytes();

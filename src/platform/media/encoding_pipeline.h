@@ -19,7 +19,8 @@
 // through FrameSink (their threads); the session's own thread encodes and distributes.
 //
 // Threads: open/start/stop and the setters/getters are called by the engine on the GUI thread;
-// the handlers run on the encoding or server thread (the engine forwards them queued).
+// the handlers run on the encoding or server thread, clientDisconnected also inside stop() for
+// the viewers still connected (the engine forwards them all queued).
 namespace media {
 
 struct SessionConfig {

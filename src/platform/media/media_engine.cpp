@@ -12,7 +12,15 @@ MediaEngine::MediaEngine(QObject* parent) : QObject(parent) {
     ensureFfmpegReady();
 }
 
+// A running engine may be destroyed (the owner quits, a test ends early): the capture threads
+// hold the pipeline as their sink, so they are detached and joined before the pipeline goes,
+// and the pipeline's threads are joined before the QObject (their events' target) goes. No
+// signals: nobody can receive them any more.
 MediaEngine::~MediaEngine() {
+    if (m_video) m_video->setSink(nullptr);
+    if (m_audio) m_audio->setSink(nullptr);
+    if (m_video) m_video->stop();
+    if (m_audio) m_audio->stop();
     if (m_pipeline) m_pipeline->stop();
     m_pipeline.reset();
     m_video.reset();

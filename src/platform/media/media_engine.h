@@ -20,7 +20,9 @@
 // Threads: every method must be called on the thread that owns the engine (the GUI thread).
 // Capture, encoding and the broadcast run on threads of the engine's own; their events reach
 // the owner thread as queued signals, so a slot never runs inside an engine call. Nothing
-// blocks longer than about a second (start, stop, prepare).
+// blocks longer than about a second (start, stop, prepare). The destructor may run while the
+// engine runs (also on the owner thread): it stops the capture threads, then the encoding and
+// broadcast threads, without emitting signals; events already queued are discarded with it.
 //
 // Life: configure the group (sources, profile, port, archive, description), then start(): it
 // prepares the sources if prepare() was not called, opens the encoders and the port, and the

@@ -29,6 +29,10 @@ struct EngineStatistics {
     int clients = 0;
     QList<ClientInfo> clientList;
     uint64_t clientsDropped = 0; // viewers dropped because they could not keep up
+    uint64_t clientsRefused = 0; // requests answered 503 because maxClients viewers were served
+    int maxClients = 0;          // viewers served at once at most (StreamServer limits)
+    int maxPendingRequests = 0;  // connections waiting for their request at most
+    int pendingRequests = 0;     // connections waiting for their request now
     uint64_t bytesSent = 0;      // to all viewers together
     StreamStatistics video;
     StreamStatistics audio;

@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -23,6 +24,9 @@ constexpr size_t kMaxRequest = 8192;
 constexpr int64_t kRequestTimeoutMs = 10000;
 constexpr size_t kMaxGopBytes = 8 * 1024 * 1024;
 constexpr int kMaxIov = 64;
+constexpr int64_t kAcceptRetryMs = 1000;
+constexpr int kDefaultMaxViewers = 4000;
+constexpr int kDefaultMaxRequests = 256;
 
 const char kOkResponse[] = "HTTP/1.0 200 OK\r\n"
                            "Server: Tavi\r\n"
@@ -35,6 +39,10 @@ const char kRefusedResponse[] = "HTTP/1.0 405 Method Not Allowed\r\n"
                                 "Allow: GET\r\n"
                                 "Content-Length: 0\r\n"
                                 "Connection: close\r\n\r\n";
+const char kBusyResponse[] = "HTTP/1.0 503 Service Unavailable\r\n"
+                             "Server: Tavi\r\n"
+                             "Content-Length: 0\r\n"
+                             "Connection: close\r\n\r\n";
 
 std::shared_ptr<const std::vector<uint8_t>> bytesOf(const char* text, size_t size) {
     return std::make_shared<const std::vector<uint8_t>>(text, text + size);
@@ -59,14 +67,29 @@ StreamServer::~StreamServer() {
     close();
 }
 
+StreamServer::Limits StreamServer::defaultLimits(uint64_t descriptorLimit) {
+    const int64_t limit = int64_t(std::min<uint64_t>(descriptorLimit, 1u << 30));
+    const int64_t reserve = std::clamp<int64_t>(limit / 4, 32, 1024);
+    const int64_t budget = std::max<int64_t>(limit - reserve, 4);
+    return {int(std::min<int64_t>(kDefaultMaxViewers, budget * 3 / 4)),
+            int(std::min<int64_t>(kDefaultMaxRequests, budget / 4))};
+}
+
+void StreamServer::setConnectionLimits(int viewers, int requests) {
+    m_limitSetting = {std::max(0, viewers), std::max(0, requests)};
+}
+
 bool StreamServer::listen(int port, QString* error) {
     close();
     auto fail = [&](const QString& text) {
         if (error) *error = text;
         if (m_listenFd >= 0) ::close(m_listenFd);
         if (m_epollFd >= 0) ::close(m_epollFd);
+        m_listenFd = m_epollFd = -1;
+        std::lock_guard lock(m_inboxMutex);
         if (m_wakeFd >= 0) ::close(m_wakeFd);
-        m_listenFd = m_epollFd = m_wakeFd = -1;
+        m_wakeFd = -1;
+        m_inbox.clear();
         return false;
     };
     if (port <= 0 || port > 65535) return fail(QStringLiteral("invalid port %1").arg(port));
@@ -106,14 +129,28 @@ bool StreamServer::listen(int port, QString* error) {
     m_listenFd = fd;
     if (::listen(fd, 512) < 0) return fail(QString::fromLocal8Bit(strerror(errno)));
     m_epollFd = epoll_create1(EPOLL_CLOEXEC);
-    m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    const int wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    {
+        std::lock_guard lock(m_inboxMutex);
+        m_wakeFd = wakeFd;
+    }
     if (m_epollFd < 0 || m_wakeFd < 0) return fail(QString::fromLocal8Bit(strerror(errno)));
     epoll_event ev{};
     ev.events = EPOLLIN;
-    ev.data.ptr = &m_listenFd;
-    epoll_ctl(m_epollFd, EPOLL_CTL_ADD, m_listenFd, &ev);
     ev.data.ptr = &m_wakeFd;
     epoll_ctl(m_epollFd, EPOLL_CTL_ADD, m_wakeFd, &ev);
+    m_listenerWatched = false;
+    watchListener(true);
+    rlimit files{};
+    const Limits automatic =
+        defaultLimits(getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+                          ? uint64_t(files.rlim_cur)
+                          : uint64_t(1) << 20);
+    m_maxViewers = m_limitSetting.viewers > 0 ? m_limitSetting.viewers : automatic.viewers;
+    m_maxRequests = m_limitSetting.requests > 0 ? m_limitSetting.requests : automatic.requests;
+    m_acceptRetryMs = 0;
+    m_open = m_streaming = 0;
+    m_pending = 0;
     m_port = port;
     m_stop = false;
     m_header.reset();
@@ -128,16 +165,18 @@ bool StreamServer::listen(int port, QString* error) {
 
 void StreamServer::setHeader(const QByteArray& header) {
     std::lock_guard lock(m_inboxMutex);
+    if (m_wakeFd < 0) return;
     m_inbox.push_back({bytesOf(header.constData(), size_t(header.size())), true, false});
-    if (m_wakeFd >= 0) eventfd_write(m_wakeFd, 1);
+    eventfd_write(m_wakeFd, 1);
 }
 
 void StreamServer::publish(AsfPacketPtr packet) {
     if (!packet) return;
     Bytes bytes(packet, &packet->bytes); // shares the packet's lifetime
     std::lock_guard lock(m_inboxMutex);
+    if (m_wakeFd < 0) return;
     m_inbox.push_back({std::move(bytes), false, packet->startsKeyFrame});
-    if (m_wakeFd >= 0) eventfd_write(m_wakeFd, 1);
+    eventfd_write(m_wakeFd, 1);
 }
 
 void StreamServer::close() {
@@ -150,12 +189,16 @@ void StreamServer::close() {
         if (c->fd >= 0) remove(c.get(), true);
     m_clients.clear();
     updateSnapshot();
-    for (int* fd : {&m_listenFd, &m_epollFd, &m_wakeFd})
+    m_pending = 0;
+    for (int* fd : {&m_listenFd, &m_epollFd})
         if (*fd >= 0) {
             ::close(*fd);
             *fd = -1;
         }
+    m_listenerWatched = false;
     std::lock_guard lock(m_inboxMutex);
+    if (m_wakeFd >= 0) ::close(m_wakeFd);
+    m_wakeFd = -1;
     m_inbox.clear();
 }
 
@@ -176,6 +219,8 @@ void StreamServer::run() {
         if (m_fanoutDue)
             timeout = int(
                 std::clamp<int64_t>(m_lastFanoutMs + m_fanoutTickMs - monotonicMs(), 0, timeout));
+        if (m_acceptRetryMs > 0)
+            timeout = int(std::clamp<int64_t>(m_acceptRetryMs - monotonicMs(), 0, timeout));
         const int n = epoll_wait(m_epollFd, events.data(), int(events.size()), timeout);
         if (n < 0 && errno != EINTR) break;
         bool changed = false;
@@ -202,22 +247,61 @@ void StreamServer::run() {
         const int64_t now = monotonicMs();
         if (m_fanoutDue && now - m_lastFanoutMs >= m_fanoutTickMs) fanout();
         for (auto& c : m_clients)
-            if (c->fd >= 0 && !c->streaming && !c->closeWhenSent && now > c->deadlineMs)
-                remove(c.get(), false);
+            if (c->fd >= 0 && !c->streaming && now > c->deadlineMs) remove(c.get(), false);
         const size_t before = m_clients.size();
         std::erase_if(m_clients, [](const auto& c) { return c->fd < 0; });
         changed = changed || before != m_clients.size();
         if (changed) updateSnapshot();
+        m_pending = m_open - m_streaming;
+        updateAccepting(now);
     }
 }
 
+void StreamServer::updateAccepting(int64_t now) {
+    if (m_acceptRetryMs > 0 && now >= m_acceptRetryMs) m_acceptRetryMs = 0;
+    watchListener(m_acceptRetryMs == 0 && m_open - m_streaming < m_maxRequests);
+}
+
+void StreamServer::watchListener(bool on) {
+    if (on == m_listenerWatched) return;
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.ptr = &m_listenFd;
+    if (epoll_ctl(m_epollFd, on ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, m_listenFd, &ev) == 0)
+        m_listenerWatched = on;
+}
+
 void StreamServer::accept() {
-    for (;;) {
+    while (m_open - m_streaming < m_maxRequests) {
         sockaddr_storage sa{};
         socklen_t len = sizeof sa;
         const int fd = accept4(m_listenFd, reinterpret_cast<sockaddr*>(&sa), &len,
                                SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) return; // EAGAIN, or out of descriptors: try again on the next event
+        if (fd < 0) {
+            switch (errno) {
+            case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+            case EWOULDBLOCK:
+#endif
+                return;
+            case EINTR:
+            case ECONNABORTED: // the connection went, or brought a network error of its own
+            case EPROTO:
+            case ENOPROTOOPT:
+            case EHOSTDOWN:
+            case ENONET:
+            case EHOSTUNREACH:
+            case EOPNOTSUPP:
+            case ENETUNREACH:
+            case ENETDOWN:
+            case EPERM: // refused by a firewall rule
+                continue;
+            default: // out of descriptors (EMFILE, ENFILE) or memory: the connection stays queued
+                m_acceptRetryMs = monotonicMs() + kAcceptRetryMs;
+                watchListener(false);
+                return;
+            }
+        }
         auto c = std::make_unique<Client>();
         c->fd = fd;
         c->address = addressOf(sa);
@@ -229,6 +313,7 @@ void StreamServer::accept() {
             ::close(fd);
             continue;
         }
+        ++m_open;
         m_clients.push_back(std::move(c));
     }
 }
@@ -291,11 +376,12 @@ void StreamServer::fanout() {
 
 void StreamServer::onReadable(Client* c) {
     char buf[4096];
+    bool ended = false;
     for (;;) {
         const ssize_t n = ::recv(c->fd, buf, sizeof buf, 0);
         if (n == 0) {
-            remove(c, true);
-            return;
+            ended = true;
+            break;
         }
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK) break;
@@ -310,21 +396,36 @@ void StreamServer::onReadable(Client* c) {
             return;
         }
     }
+    // After end-of-input the socket stays readable: stop asking, or epoll reports it forever.
+    if (ended) stopReading(c);
     if (c->streaming || c->closeWhenSent) return;
     if (c->request.find("\r\n\r\n") == std::string::npos &&
-        c->request.find("\n\n") == std::string::npos)
+        c->request.find("\n\n") == std::string::npos) {
+        if (ended) remove(c, false); // the request can no longer be completed
         return;
-    if (c->request.rfind("GET ", 0) == 0) {
-        startStreaming(c);
-    } else {
-        c->closeWhenSent = true;
-        enqueue(c, bytesOf(kRefusedResponse, sizeof kRefusedResponse - 1));
-        flush(c);
     }
+    if (c->request.rfind("GET ", 0) != 0) {
+        refuse(c, kRefusedResponse, sizeof kRefusedResponse - 1);
+    } else if (m_streaming >= m_maxViewers) {
+        ++m_refused;
+        refuse(c, kBusyResponse, sizeof kBusyResponse - 1);
+    } else {
+        startStreaming(c);
+    }
+}
+
+void StreamServer::refuse(Client* c, const char* response, size_t size) {
+    c->closeWhenSent = true;
+    c->deadlineMs = monotonicMs() + kRequestTimeoutMs; // to take the answer
+    c->request.clear();
+    enqueue(c, bytesOf(response, size));
+    flush(c);
 }
 
 void StreamServer::startStreaming(Client* c) {
     c->streaming = true;
+    ++m_streaming;
+    c->request.clear();
     c->connectedAtMs = QDateTime::currentMSecsSinceEpoch();
     enqueue(c, bytesOf(kOkResponse, sizeof kOkResponse - 1));
     if (m_header) enqueue(c, m_header);
@@ -391,8 +492,19 @@ bool StreamServer::flush(Client* c) {
 void StreamServer::setWantWrite(Client* c, bool on) {
     if (c->wantWrite == on || c->fd < 0) return;
     c->wantWrite = on;
+    watch(c);
+}
+
+void StreamServer::stopReading(Client* c) {
+    if (c->inputClosed || c->fd < 0) return;
+    c->inputClosed = true;
+    watch(c);
+}
+
+void StreamServer::watch(Client* c) {
     epoll_event ev{};
-    ev.events = EPOLLIN | (on ? uint32_t(EPOLLOUT) : 0u);
+    ev.events =
+        (c->inputClosed ? 0u : uint32_t(EPOLLIN)) | (c->wantWrite ? uint32_t(EPOLLOUT) : 0u);
     ev.data.ptr = c;
     epoll_ctl(m_epollFd, EPOLL_CTL_MOD, c->fd, &ev);
 }
@@ -404,6 +516,9 @@ void StreamServer::remove(Client* c, bool announce) {
     c->fd = -1;
     c->queue.clear();
     c->queued = 0;
+    --m_open;
+    if (c->streaming) --m_streaming;
+    m_acceptRetryMs = 0; // a descriptor is free again
     if (announce && c->streaming && m_handlers.disconnected) m_handlers.disconnected(c->address);
     c->streaming = false;
 }

@@ -22,9 +22,30 @@
 // faster, the packets of one tick leave in one send per viewer. A joiner gets the header and the
 // key-frame cache at once.
 //
-// Threads: listen(), setHeader(), publish(), close() and the getters may be called from any
-// thread (the engine calls listen/close on the GUI thread, publish on the encoding thread).
-// The server runs its own thread with epoll; the handlers are called on that thread.
+// A request is served once it is complete, even when the peer has already shut down its
+// sending side; end-of-input from a viewer that streams is ignored (it goes when a send fails).
+//
+// Connection limits keep the server below the process's descriptor limit (soft RLIMIT_NOFILE,
+// read at listen()). With L that limit and reserve = clamp(L / 4, 32, 1024) descriptors left to
+// the rest of the program, budget = L - reserve:
+//   viewers  = min(4000, budget * 3 / 4)  streaming at once; a further complete request is
+//                                         answered "503 Service Unavailable" and closed;
+//   requests = min(256, budget / 4)       accepted connections without a complete request yet
+//                                         (they have 10 s to send it); at the cap the listening
+//                                         socket is not watched, so further connections wait
+//                                         in the kernel's queue until a slot frees.
+// At L = 20000: 4000 viewers and 256 requests; at L = 1024: 576 and 192; at L = 64: 24 and 8.
+// Several servers in one process share L, so accept() can still run out of descriptors
+// (EMFILE, ENFILE) or memory: the listening socket is then left alone until one of this
+// server's connections closes or a second has passed, instead of being retried at once.
+//
+// Threads: setHandlers(), setBacklogLimit(), setFanoutTick() and setConnectionLimits() before
+// listen() (the server thread reads them unguarded). listen(), close(), isListening() and port()
+// on one owner thread (the engine's GUI thread). setHeader() and publish() from any thread, also
+// while close() runs (the encoding thread publishes); while the server is closed they are
+// dropped. clients(), clientCount(), the limits and the counters from any thread. The server runs
+// its own thread with epoll; the handlers are called on that thread, and by close() on the caller's
+// thread for the viewers still connected.
 namespace media {
 
 struct ClientInfo {
@@ -46,6 +67,15 @@ public:
     void setBacklogLimit(size_t bytes) { m_backlogLimit = bytes; }
     // Shortest time between two sends of live data to the viewers (0: send every packet at once).
     void setFanoutTick(int ms) { m_fanoutTickMs = ms; }
+    // Viewers and pending requests allowed at once; 0 takes the default derived from the
+    // descriptor limit at listen() (see above).
+    void setConnectionLimits(int viewers, int requests);
+    struct Limits {
+        int viewers = 0;
+        int requests = 0;
+    };
+    // The default limits for a descriptor limit.
+    static Limits defaultLimits(uint64_t descriptorLimit);
     // Opens the port (all interfaces, IPv6 and IPv4) and starts serving. False with a text when
     // the port cannot be opened (in use, no permission).
     bool listen(int port, QString* error);
@@ -61,6 +91,13 @@ public:
     int clientCount() const;
     uint64_t bytesSent() const { return m_bytesSent; }
     uint64_t clientsDropped() const { return m_dropped; }
+    // Limits in force (set at listen()).
+    int maxViewers() const { return m_maxViewers; }
+    int maxPendingRequests() const { return m_maxRequests; }
+    // Connections accepted whose request is not complete or that are being refused.
+    int pendingRequests() const { return m_pending; }
+    // Complete requests answered 503 because maxViewers() viewers were streaming.
+    uint64_t clientsRefused() const { return m_refused; }
 
 private:
     using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
@@ -77,6 +114,7 @@ private:
         bool waitingForKey = false;
         bool closeWhenSent = false;
         bool wantWrite = false;
+        bool inputClosed = false; // the peer shut down its sending side
         std::string request;
         std::deque<Chunk> queue;
         size_t queued = 0;
@@ -92,16 +130,22 @@ private:
     void drainInbox();
     void onReadable(Client* c);
     void startStreaming(Client* c);
+    void refuse(Client* c, const char* response, size_t size);
     void enqueue(Client* c, const Bytes& b);
     void fanout(); // sends what the streaming viewers have queued, drops those too far behind
     bool flush(Client* c); // false when the client is gone
     void setWantWrite(Client* c, bool on);
+    void stopReading(Client* c);
+    void watch(Client* c);
+    void watchListener(bool on);
+    void updateAccepting(int64_t now);
     void remove(Client* c, bool announce);
     void updateSnapshot();
 
     Handlers m_handlers;
     size_t m_backlogLimit = 4 * 1024 * 1024;
     int m_fanoutTickMs = 200;
+    Limits m_limitSetting; // 0: default
     int m_listenFd = -1;
     int m_epollFd = -1;
     int m_wakeFd = -1;
@@ -109,7 +153,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
 
-    std::mutex m_inboxMutex;
+    std::mutex m_inboxMutex; // m_inbox, and m_wakeFd for setHeader()/publish()
     std::vector<Item> m_inbox;
 
     // Server thread only.
@@ -120,11 +164,19 @@ private:
     bool m_gopValid = false;
     int64_t m_lastFanoutMs = 0;
     bool m_fanoutDue = false; // live data queued and not yet sent
+    bool m_listenerWatched = false;
+    int64_t m_acceptRetryMs = 0; // accept() ran short of descriptors: not before this time
+    int m_open = 0;              // connections open
+    int m_streaming = 0;         // of them viewers
 
     mutable std::mutex m_snapshotMutex;
     QList<ClientInfo> m_snapshot;
     std::atomic<uint64_t> m_bytesSent{0};
     std::atomic<uint64_t> m_dropped{0};
+    std::atomic<uint64_t> m_refused{0};
+    std::atomic<int> m_maxViewers{0};
+    std::atomic<int> m_maxRequests{0};
+    std::atomic<int> m_pending{0};
 };
 
 } // namespace media

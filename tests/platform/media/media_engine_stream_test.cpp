@@ -1,9 +1,12 @@
 // Live stream through real players: ffmpeg/ffprobe decode what viewers receive.
 
 #include "engine_fixture.h"
+#include "stream_viewer.h"
 
 #include <QDir>
 #include <QProcess>
+
+#include <sys/resource.h>
 
 using namespace media_test;
 
@@ -106,6 +109,33 @@ TEST_F(EngineStream, VideoOnlyProfileServesALateViewer) {
     e.stop(); // the viewer is disconnected
     EXPECT_TRUE(viewer.waitForFinished(10000));
     EXPECT_TRUE(waitFor([&] { return log.disconnects.size() == log.connects.size(); }, 3000));
+}
+
+// The broadcast's connection limits and the connections still waiting for their request.
+TEST_F(EngineStream, StatisticsShowTheConnectionLimitsAndWaitingConnections) {
+    media::MediaEngine e;
+    EventLog log;
+    const int port = freePort();
+    startFileEngine(e, log, port, false, kIsdn64);
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    media::EngineStatistics st = e.statistics();
+    EXPECT_GT(st.maxPendingRequests, 0);
+    EXPECT_GT(st.maxClients, st.maxPendingRequests);
+    EXPECT_LT(uint64_t(st.maxClients + st.maxPendingRequests), uint64_t(files.rlim_cur));
+    EXPECT_EQ(st.pendingRequests, 0);
+
+    auto idle = std::make_unique<stream_test::Viewer>(port, std::string());
+    ASSERT_TRUE(idle->ok());
+    EXPECT_TRUE(waitFor([&] { return e.statistics().pendingRequests == 1; }, 5000));
+    stream_test::Viewer viewer(port);
+    EXPECT_TRUE(waitFor([&] { return e.statistics().clients == 1; }, 5000));
+    idle.reset();
+    EXPECT_TRUE(waitFor([&] { return e.statistics().pendingRequests == 0; }, 5000));
+    st = e.statistics();
+    EXPECT_EQ(st.clients, 1);
+    EXPECT_EQ(st.clientsRefused, 0u);
+    e.stop();
 }
 
 // Four engines side by side (the most webcams the program runs), each with the default

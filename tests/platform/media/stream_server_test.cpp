@@ -1,87 +1,17 @@
 #include "platform/media/stream_server.h"
 
+#include "stream_viewer.h"
 #include "support/media_support.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <atomic>
-#include <chrono>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace media;
+using namespace stream_test;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(20);
-
-AsfPacketPtr packet(uint8_t fill, size_t size, bool key) {
-    auto p = std::make_shared<AsfPacket>();
-    p->bytes.assign(size, fill);
-    p->startsKeyFrame = key;
-    return p;
-}
-
-// A viewer on loopback: sends the request, then reads only when asked to.
-class Viewer {
-public:
-    explicit Viewer(int port, int receiveBuffer = 0) {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (receiveBuffer > 0)
-            setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(uint16_t(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const char req[] = "GET / HTTP/1.0\r\n\r\n";
-        m_ok = ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-               ::send(m_fd, req, sizeof req - 1, MSG_NOSIGNAL) == ssize_t(sizeof req - 1);
-    }
-    ~Viewer() { ::close(m_fd); }
-    bool ok() const { return m_ok; }
-    // Reads until the stream body holds `bytes` bytes, the peer closes, or patience runs out.
-    const std::string& readBody(size_t bytes) {
-        const auto end = Clock::now() + kPatience;
-        while (body().size() < bytes && !m_closed && Clock::now() < end) {
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            char buf[65536];
-            const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
-            if (n <= 0) {
-                m_closed = true;
-                break;
-            }
-            m_all.append(buf, size_t(n));
-        }
-        m_body = body();
-        return m_body;
-    }
-    bool closed() const { return m_closed; }
-
-private:
-    std::string body() const {
-        const size_t end = m_all.find("\r\n\r\n");
-        return end == std::string::npos ? std::string() : m_all.substr(end + 4);
-    }
-    int m_fd = -1;
-    bool m_ok = false;
-    bool m_closed = false;
-    std::string m_all, m_body;
-};
-
-template <typename F> bool waitFor(F condition) {
-    const auto end = Clock::now() + kPatience;
-    while (!condition()) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 class StreamServerTest : public ::testing::Test {
 protected:
@@ -129,7 +59,7 @@ TEST_F(StreamServerTest, ViewerThatDoesNotReadIsDroppedWhileOthersGetEverything)
     m_server.publish(packet('K', 8000, true));
 
     Viewer reader(m_port);
-    Viewer stalled(m_port, 4096);
+    Viewer stalled(m_port, kGet, 4096);
     ASSERT_TRUE(reader.ok() && stalled.ok());
     ASSERT_TRUE(waitFor([&] { return m_server.clientCount() == 2; }));
 

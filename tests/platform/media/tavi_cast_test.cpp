@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/resource.h>
 
 using namespace media_test;
 
@@ -103,4 +105,50 @@ TEST(TaviCast, SecondsAndArchiveLimitsFromTheCommandLine) {
     EXPECT_LE(QFileInfo(file).size(), 15000);
     EXPECT_GT(QFileInfo(file).size(), 5000);
     QFile::remove(file);
+}
+
+// The broadcast's caps follow the descriptor limit the program runs under and are printed once
+// it runs; its figures are printed before it stops.
+TEST(TaviCast, PrintsLimitsBelowItsDescriptorLimitAndStatisticsBeforeStopping) {
+    ensureApp();
+    const int port = freePort();
+    QProcess p;
+    p.setChildProcessModifier([] {
+        const rlimit low{64, 64};
+        setrlimit(RLIMIT_NOFILE, &low);
+    });
+    p.start(cast(), {QStringLiteral("--video"), QStringLiteral("Device://Default_Video_Device"),
+                     QStringLiteral("--profile"), kProfile, QStringLiteral("--port"),
+                     QString::number(port), QStringLiteral("--seconds"), QStringLiteral("4")});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    QByteArray out;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            out += p.readAllStandardOutput();
+            return out.contains("state 2 RUNNING");
+        },
+        10000))
+        << out.toStdString();
+    const Decoded d = decode(QStringLiteral("http://127.0.0.1:%1/").arg(port), 1);
+    EXPECT_GE(d.videoFrames, 5);
+    ASSERT_TRUE(waitFor([&] { return p.state() == QProcess::NotRunning; }, 15000));
+    out += p.readAllStandardOutput();
+    EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+
+    const QRegularExpression limits(QStringLiteral("^limits viewers (\\d+) requests (\\d+)$"),
+                                    QRegularExpression::MultilineOption);
+    const QString text = QString::fromUtf8(out);
+    const QRegularExpressionMatch m = limits.match(text);
+    ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+    const int viewers = m.captured(1).toInt(), requests = m.captured(2).toInt();
+    EXPECT_GT(requests, 0);
+    EXPECT_GT(viewers, requests);
+    EXPECT_LE(viewers + requests, 64 - 32) << "room for the program's own descriptors";
+
+    const QRegularExpression statistics(
+        QStringLiteral("^statistics viewers [01] pending 0 refused 0 dropped 0 sent [1-9]\\d*$"),
+        QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch s = statistics.match(text);
+    ASSERT_TRUE(s.hasMatch()) << out.toStdString();
+    EXPECT_LT(s.capturedStart(), text.indexOf(QStringLiteral("state 4 STOPPING")));
 }
