@@ -1,6 +1,7 @@
 // tavi-cast: the media engine without windows, for headless servers, benchmarks and scripted
 // checks. Prints every engine event as one line on standard output.
 
+#include "platform/descriptor_limit.h"
 #include "platform/media/media_engine.h"
 #include "platform/media/profile_collection.h"
 #include "platform/program_folder.h"
@@ -14,7 +15,6 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
 
@@ -39,15 +39,6 @@ QString runStateName(int s) {
 QString sourceStateName(int s) {
     static const char* names[] = {"-", "SOURCE_START", "SOURCE_STOP", "PREPARE", "UNPREPARE"};
     return QString::fromLatin1(s >= 1 && s <= 4 ? names[s] : names[0]);
-}
-
-// Many viewers need many sockets: use all the descriptors the system allows.
-void raiseFileLimit() {
-    rlimit r{};
-    if (getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < r.rlim_max) {
-        r.rlim_cur = r.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &r);
-    }
 }
 
 // The broadcast's connection limits, once the port is open.
@@ -162,7 +153,7 @@ int main(int argc, char** argv) {
         std::fputs("tavi-cast: --profile NAME and --port N are required\n", stderr);
         return 2;
     }
-    raiseFileLimit();
+    raise_descriptor_limit();
 
     media::MediaProfile chosen;
     QString why;
