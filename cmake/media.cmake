@@ -23,6 +23,6 @@ add_custom_target(tavi_sample_videos ALL DEPENDS ${TAVI_SAMPLE_VIDEOS})
 add_dependencies(tavi tavi_sample_videos)
 add_dependencies(tavi tavi-cast)
 
-# tavi-cast shows no pictures: with --as-needed it does not load Qt Gui and the libraries
-# behind it at every start.
+# tavi-cast links the logic library only for the program folder: with --as-needed it loads
+# neither Qt Network nor the other libraries behind it at every start.
 target_link_options(tavi-cast PRIVATE -Wl,--as-needed)

@@ -12,7 +12,9 @@ Further rules:
   - the subsystem folders include each other without cycles.
 
 usage: check_layers.py SRC_DIR QT_WIDGETS_INCLUDE_DIR
-Prints one line per violation and exits 1 when there is any.
+       check_layers.py --selftest QT_WIDGETS_INCLUDE_DIR
+Prints one line per violation and exits 1 when there is any. The self-test builds small
+trees with one wrong include each and checks that every one is found.
 """
 import os
 import re
@@ -39,8 +41,7 @@ def qt_module_of(header, widget_headers):
     return None
 
 
-def main():
-    src, widgets_dir = sys.argv[1], sys.argv[2]
+def check(src, widgets_dir):
     widget_headers = set(os.listdir(widgets_dir)) if os.path.isdir(widgets_dir) else set()
     gui_dir = os.path.join(os.path.dirname(widgets_dir), "QtGui")
     gui_headers = set(os.listdir(gui_dir)) if os.path.isdir(gui_dir) else set()
@@ -105,6 +106,52 @@ def main():
         if n not in state:
             visit(n)
 
+    return problems
+
+
+SELFTEST_CASES = [
+    # (files of the tree, text that must be reported; None: nothing may be reported)
+    ({"core/a.cpp": '#include "admin/b.h"\n', "admin/b.h": ""}, "core is below admin"),
+    ({"platform/a.cpp": '#include "core/b.h"\n', "core/b.h": ""}, "platform is below core"),
+    ({"webcam/a.cpp": "#include <QLabel>\n"}, "Qt Widgets outside a ui/ folder"),
+    ({"webcam/a.cpp": "#include <QtWidgets/QWidget>\n"}, "Qt Widgets outside a ui/ folder"),
+    ({"webcam/a.cpp": '#include "admin/ui/w.h"\n', "admin/ui/w.h": ""},
+     "a window header outside a ui/ folder"),
+    ({"platform/media/a.cpp": '#include "platform/b.h"\n', "platform/b.h": ""},
+     "the media engine includes nothing of ours"),
+    ({"platform/media/a.cpp": "#include <QImage>\n"}, "the media engine uses Qt Core only"),
+    ({"webcam/a.cpp": '#include "publish/b.h"\n', "publish/b.h": '#include "webcam/c.h"\n',
+      "webcam/c.h": ""}, "include cycle between folders"),
+    ({"app/a.cpp": '#include "admin/ui/w.h"\n#include <QLabel>\n', "admin/ui/w.h":
+      '#include "core/b.h"\n#include <QLabel>\n', "core/b.h": '#include "platform/c.h"\n',
+      "platform/c.h": "#include <QString>\n", "platform/media/d.h": "#include <QObject>\n"},
+     None),
+]
+
+
+def selftest(widgets_dir):
+    import tempfile
+    failures = 0
+    for files, expected in SELFTEST_CASES:
+        with tempfile.TemporaryDirectory() as root:
+            for rel, text in files.items():
+                path = os.path.join(root, rel)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(text)
+            problems = check(root, widgets_dir)
+            found = any(expected in p for p in problems) if expected else not problems
+            if not found:
+                failures += 1
+                print(f"self-test failed: {sorted(files)} expected {expected!r}, got {problems}")
+    print(f"layers self-test: {len(SELFTEST_CASES) - failures} of {len(SELFTEST_CASES)} cases")
+    return 1 if failures else 0
+
+
+def main():
+    if sys.argv[1] == "--selftest":
+        return selftest(sys.argv[2])
+    problems = check(sys.argv[1], sys.argv[2])
     for p in problems:
         print(p)
     if problems:

@@ -11,7 +11,10 @@
 // closing it (by a limit or a stop) writes the final sizes and duration into the header.
 // A limit is never exceeded: the packet that would pass it is not written.
 //
-// Threads: open/write/close on the encoding thread; durationMs()/bytes() from any thread.
+// Threads: one thread at a time, handed over by the session. open() runs on the engine's
+// owner thread before the encoding thread starts; write() runs on the encoding thread, and so
+// does close() when a limit is reached or a write fails; at a stop the owner joins the
+// encoding thread first and then calls close() itself. durationMs()/bytes() from any thread.
 namespace media {
 
 class ArchiveWriter {

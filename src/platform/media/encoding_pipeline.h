@@ -18,9 +18,11 @@
 // by time, the ASF packets, the HTTP broadcast and the archive file. The sources hand frames in
 // through FrameSink (their threads); the session's own thread encodes and distributes.
 //
-// Threads: open/start/stop and the setters/getters are called by the engine on the GUI thread;
-// the handlers run on the encoding or server thread, clientDisconnected also inside stop() for
-// the viewers still connected (the engine forwards them all queued).
+// Threads: open/start/stop and the setters/getters are called by the engine on its owner
+// thread (the GUI thread). The handlers run on the encoding thread (archive state at a limit,
+// errors) or the server thread (viewers), and on the owner thread inside start() (archive
+// running) and stop() (archive stopped, viewers still connected): the engine forwards every
+// handler call queued, so it never depends on which thread raised it.
 namespace media {
 
 struct SessionConfig {

@@ -5,8 +5,8 @@
 #include "platform/media/media_codes.h"
 #include "platform/media/media_profile.h"
 #include "platform/media/media_statistics.h"
+#include "platform/media/picture.h"
 
-#include <QImage>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -121,10 +121,10 @@ public:
     // --- Figures and pictures ---------------------------------------------------------------
     EngineStatistics statistics() const;
     // Latest picture of the video source, scaled to fit maxWidth x maxHeight when given.
-    QImage sourcePreview(int maxWidth = 0, int maxHeight = 0) const;
+    Picture sourcePreview(int maxWidth = 0, int maxHeight = 0) const;
     // Latest encoded picture decoded back (needs setPostviewEnabled(true) before start or while
-    // running); null image when there is none.
-    QImage postview(int maxWidth = 0, int maxHeight = 0) const;
+    // running); a null picture when there is none.
+    Picture postview(int maxWidth = 0, int maxHeight = 0) const;
     void setPostviewEnabled(bool on);
     bool postviewEnabled() const { return m_postview; }
     // Peak level of the audio source, 0-100.
@@ -173,7 +173,7 @@ private:
     void onSourceEnded();
     void onSourceError(uint32_t code, const QString& text);
     QString devicePath() const;
-    static QImage toImage(const AVFrame* f, int maxWidth, int maxHeight);
+    static Picture toPicture(const AVFrame* f, int maxWidth, int maxHeight);
 
     QString m_groupName;
     QString m_videoInput, m_audioInput;

@@ -9,11 +9,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-// The preview pictures live apart from the rest of the engine, so that programs without
-// pictures (tavi-cast) do not load the Qt Gui library at all.
+// The preview pictures: the latest picture scaled and converted to 32-bit pixels.
 namespace media {
 
-QImage MediaEngine::toImage(const AVFrame* f, int maxWidth, int maxHeight) {
+Picture MediaEngine::toPicture(const AVFrame* f, int maxWidth, int maxHeight) {
     if (!f || f->width <= 0 || f->height <= 0) return {};
     int w = f->width, h = f->height;
     if (maxWidth > 0 && maxHeight > 0 && (w > maxWidth || h > maxHeight)) {
@@ -24,23 +23,27 @@ QImage MediaEngine::toImage(const AVFrame* f, int maxWidth, int maxHeight) {
     SwsPtr sws(sws_getContext(f->width, f->height, AVPixelFormat(f->format), w, h, AV_PIX_FMT_RGB32,
                               SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!sws) return {};
-    QImage img(w, h, QImage::Format_RGB32);
-    uint8_t* dst[4] = {img.bits(), nullptr, nullptr, nullptr};
-    int lines[4] = {int(img.bytesPerLine()), 0, 0, 0};
+    Picture picture;
+    picture.width = w;
+    picture.height = h;
+    picture.pixels.resize(qsizetype(w) * h * 4);
+    uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(picture.pixels.data()), nullptr, nullptr,
+                       nullptr};
+    int lines[4] = {picture.bytesPerLine(), 0, 0, 0};
     sws_scale(sws.get(), f->data, f->linesize, 0, f->height, dst, lines);
-    return img;
+    return picture;
 }
 
-QImage MediaEngine::sourcePreview(int maxWidth, int maxHeight) const {
+Picture MediaEngine::sourcePreview(int maxWidth, int maxHeight) const {
     if (!m_video) return {};
     FramePtr f = m_video->latestPicture();
-    return toImage(f.get(), maxWidth, maxHeight);
+    return toPicture(f.get(), maxWidth, maxHeight);
 }
 
-QImage MediaEngine::postview(int maxWidth, int maxHeight) const {
+Picture MediaEngine::postview(int maxWidth, int maxHeight) const {
     if (!m_pipeline) return {};
     FramePtr f = m_pipeline->latestPostview();
-    return toImage(f.get(), maxWidth, maxHeight);
+    return toPicture(f.get(), maxWidth, maxHeight);
 }
 
 } // namespace media

@@ -4,6 +4,8 @@
 #include "engine_fixture.h"
 #include "platform/media/device_catalog.h"
 
+#include <QSize>
+
 extern "C" {
 #include <libavutil/frame.h>
 }
@@ -36,8 +38,11 @@ struct MarkerFilter : media::FrameFilter {
     void stop() override { ++stopped; }
 };
 
-int brightness(const QImage& img, int x, int y) {
-    return qGray(img.pixel(x, y));
+// The grey value of a pixel, weighted as the eye sees it.
+int brightness(const media::Picture& img, int x, int y) {
+    const quint32 p = img.pixel(x, y);
+    using P = media::Picture;
+    return (P::red(p) * 11 + P::green(p) * 16 + P::blue(p) * 5) / 32;
 }
 
 } // namespace
@@ -94,14 +99,14 @@ TEST_F(EngineSources, TransformPluginsProcessEveryEncodedPicture) {
     ASSERT_TRUE(waitFor([] { return MarkerFilter::processed > 20; }, 10000));
     EXPECT_EQ(MarkerFilter::started, 1);
     // The mark is in the source preview and in the encoded picture decoded back.
-    const QImage source = e.sourcePreview();
+    const media::Picture source = e.sourcePreview();
     ASSERT_FALSE(source.isNull());
-    EXPECT_EQ(source.size(), QSize(320, 240));
+    EXPECT_EQ(QSize(source.width, source.height), QSize(320, 240));
     EXPECT_GT(brightness(source, 4, 4), 230);
     ASSERT_TRUE(waitFor([&] { return !e.postview().isNull(); }, 5000));
     EXPECT_GT(brightness(e.postview(), 4, 4), 180);
-    const QImage small = e.sourcePreview(160, 160);
-    EXPECT_EQ(small.size(), QSize(160, 120));
+    const media::Picture small = e.sourcePreview(160, 160);
+    EXPECT_EQ(QSize(small.width, small.height), QSize(160, 120));
     e.stop();
     EXPECT_EQ(MarkerFilter::stopped, 1);
     EXPECT_TRUE(e.removeAllTransformPlugins());
@@ -116,20 +121,21 @@ TEST_F(EngineSources, OptimisationFlipsAndDetectionFindsAProgressiveSource) {
     e.setProfile(shippedProfile(kDsl256, false));
     ASSERT_TRUE(e.prepare());
     ASSERT_TRUE(waitFor([&] { return !e.sourcePreview().isNull(); }, 5000));
-    const QImage upright = e.sourcePreview();
+    const media::Picture upright = e.sourcePreview();
     e.unprepare();
     ASSERT_TRUE(
         e.setOptimization(media::optimization::FlippingVertical | media::optimization::Standard));
     ASSERT_TRUE(e.prepare());
     spin(500);
     ASSERT_TRUE(waitFor([&] { return !e.sourcePreview().isNull(); }, 5000));
-    const QImage flipped = e.sourcePreview();
-    ASSERT_EQ(flipped.size(), upright.size());
+    const media::Picture flipped = e.sourcePreview();
+    ASSERT_EQ(flipped.width, upright.width);
+    ASSERT_EQ(flipped.height, upright.height);
     int same = 0, mirrored = 0;
-    for (int x = 0; x < upright.width(); x += 8) {
+    for (int x = 0; x < upright.width; x += 8) {
         same += qAbs(brightness(upright, x, 60) - brightness(flipped, x, 60)) < 24;
         mirrored +=
-            qAbs(brightness(upright, x, 60) - brightness(flipped, x, upright.height() - 61)) < 24;
+            qAbs(brightness(upright, x, 60) - brightness(flipped, x, upright.height - 61)) < 24;
     }
     EXPECT_GT(mirrored, same) << "rows 60 and height-61 exchanged";
     e.unprepare();

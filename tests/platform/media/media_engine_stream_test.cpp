@@ -3,6 +3,8 @@
 #include "engine_fixture.h"
 #include "stream_viewer.h"
 
+#include <QSize>
+
 #include <QDir>
 #include <QProcess>
 
@@ -187,8 +189,8 @@ TEST_F(EngineStream, FourEnginesOnFourPortsWithTestPictureAndSilence) {
         EXPECT_TRUE(
             logs[0].notices.join(QLatin1Char('|')).contains(QStringLiteral("test picture")));
     }
-    const QImage preview = engines[0].sourcePreview();
-    EXPECT_EQ(preview.size(), QSize(160, 120));
+    const media::Picture preview = engines[0].sourcePreview();
+    EXPECT_EQ(QSize(preview.width, preview.height), QSize(160, 120));
     for (media::MediaEngine& e : engines)
         e.stop();
 }
