@@ -1,23 +1,21 @@
 #include "admin/admin_class.h"
 
-#include "core/languages.h"
 #include "core/authorization.h"
 #include "core/dialogs.h"
+#include "core/languages.h"
 #include "core/logs.h"
-#include "core/setting_values.h"
-#include "core/settings_store.h"
+#include "core/setting.h"
 
 #include <sodium.h>
 
 namespace {
 
 const QString kSection = QStringLiteral("Admin Class");
-const QString kPasswortKey = QStringLiteral("mvarAdminPasswort");
 const QString kHashPrefix = QStringLiteral("$argon2id$");
 
-QString protected_key(int n) {
-    return QStringLiteral("mvarProtected") + QString::number(n);
-}
+const Setting<QString> kAdminPasswort{kSection, "mvarAdminPasswort", QString()};
+// One flag per protection number n: kProtected.numbered(n).
+const Setting<bool> kProtected{kSection, "mvarProtected", false};
 
 bool sodium_ready() {
     static const int result = sodium_init(); // 0 first time, 1 when already done
@@ -45,9 +43,9 @@ bool is_admin_password_hash(const QString& stored) {
 void Admin_Class::Init_Admin() {
     Trace trace(kSection, QStringLiteral("Init_Admin Class"));
     log_status(kSection, QStringLiteral("Initialisieren Admin Class ..."));
-    passwort_ = get_setting(kSection, kPasswortKey, QString());
+    passwort_ = kAdminPasswort.read();
     for (int n = 0; n < kProtectionCount; ++n)
-        protected_[n] = read_flag(get_setting(kSection, protected_key(n), QStringLiteral("0")));
+        protected_[n] = kProtected.numbered(n).read();
 
     // A password kept in clear by an older install: from now on only its hash is stored.
     if (hasPassword() && !is_admin_password_hash(passwort_)) setAdminPasswort(passwort_);
@@ -59,7 +57,7 @@ void Admin_Class::Init_Admin() {
 void Admin_Class::setAdminPasswort(const QString& clear) {
     if (clear.isEmpty()) {
         passwort_.clear();
-        save_setting(kSection, kPasswortKey, QString());
+        kAdminPasswort.write(QString());
         return;
     }
     const QString hash = hash_admin_password(clear);
@@ -70,7 +68,7 @@ void Admin_Class::setAdminPasswort(const QString& clear) {
         return;
     }
     passwort_ = hash;
-    save_setting(kSection, kPasswortKey, hash);
+    kAdminPasswort.write(hash);
 }
 
 bool Admin_Class::passwort_stimmt(const QString& answer) const {
@@ -93,7 +91,7 @@ bool Admin_Class::Protected(int n) const {
 void Admin_Class::setProtected(int n, bool on) {
     if (n < 0 || n >= kProtectionCount) return;
     protected_[n] = on;
-    save_setting(kSection, protected_key(n), flag_text(on));
+    kProtected.numbered(n).write(on);
 }
 
 bool Admin_Class::verifiziere_authentification(int n) {

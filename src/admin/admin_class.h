@@ -9,7 +9,7 @@
 // One password guards program start, exit, the restore from the tray and the opening of
 // each kind of window; which of them ask is chosen per protection number 0 ... 25.
 //
-// The password is never kept in clear: "mvarAdminPasswort" holds a salted Argon2id hash
+// The password is never kept in clear: the setting holds a salted Argon2id hash
 // (libsodium's crypto_pwhash_str, interactive limits), or "" when no password is set. A
 // value in clear left by an older install is taken as the password once and replaced by
 // its hash in Init_Admin.
@@ -34,7 +34,7 @@ public:
 
     // Flag n (0 ... 25); false outside the range.
     bool Protected(int n) const;
-    // Stores "mvarProtected" + n at once; numbers outside the range are ignored.
+    // Stores flag n at once; numbers outside the range are ignored.
     void setProtected(int n, bool on);
 
     // Whether the action guarded by protection number n may go ahead: true at once when n

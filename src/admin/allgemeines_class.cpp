@@ -3,39 +3,38 @@
 #include "admin/autostart_entry.h"
 #include "core/busy_pointer.h"
 #include "core/logs.h"
-#include "core/setting_values.h"
-#include "core/settings_store.h"
+#include "core/setting.h"
 #include "webcam/controller_class.h"
 #include "webcam/encoder_class.h"
 
 namespace {
 const QString kSection = QStringLiteral("Allgemeines Class");
-const QString kTooltips = QStringLiteral("mvarTooltips");
-const QString kAutostart = QStringLiteral("mvarautostart");
-const QString kAutostartMin = QStringLiteral("mvarautostart_min");
+const Setting<bool> kTooltips{kSection, "mvarTooltips", true};
+const Setting<bool> kAutostart{kSection, "mvarautostart", false};
+const Setting<bool> kAutostartMin{kSection, "mvarautostart_min", false};
 } // namespace
 
 void Allgemeines_Class::init_Allgemeines() {
     Trace trace(kSection, QStringLiteral("init_Allgemeines Class"));
     log_status(kSection, QStringLiteral("Initialisieren Allgemeines Class ..."));
-    tooltips_ = read_flag(get_setting(kSection, kTooltips, QStringLiteral("1")));
-    autostart_ = read_flag(get_setting(kSection, kAutostart, QStringLiteral("0")));
-    autostartMin_ = read_flag(get_setting(kSection, kAutostartMin, QStringLiteral("0")));
+    tooltips_ = kTooltips.read();
+    autostart_ = kAutostart.read();
+    autostartMin_ = kAutostartMin.read();
     clear_statuspanel();
 }
 
 void Allgemeines_Class::setTooltips(bool on) {
-    save_setting(kSection, kTooltips, flag_text(on));
+    kTooltips.write(on);
     tooltips_ = on;
 }
 
 void Allgemeines_Class::setAutostart(bool on) {
-    save_setting(kSection, kAutostart, flag_text(on));
+    kAutostart.write(on);
     autostart_ = on;
 }
 
 void Allgemeines_Class::setAutostart_min(bool on) {
-    save_setting(kSection, kAutostartMin, flag_text(on));
+    kAutostartMin.write(on);
     autostartMin_ = on;
 }
 

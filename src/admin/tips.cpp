@@ -2,7 +2,6 @@
 
 #include "core/languages.h"
 #include "platform/program_folder.h"
-#include "core/settings_store.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -62,6 +61,5 @@ QString TipList::current_text() const {
 }
 
 void store_show_tips_at_startup(bool ticked) {
-    save_option(QString::fromLatin1(kShowTipsOption),
-                ticked ? QStringLiteral("1") : QStringLiteral("0"));
+    kShowTipsAtStartup.write(ticked);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/setting.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +47,7 @@ private:
     int current_ = 0;
 };
 
-// The option "Show Tips at Startup" of section "Options": the check box value "1" or "0".
-inline constexpr const char* kShowTipsOption = "Show Tips at Startup";
+// Whether the tips window opens at start-up: the check box value "1" or "0". Start-up reads
+// it by the strict rule (read_int16_strict) and opens the window on 1.
+inline const Setting<bool> kShowTipsAtStartup{kOptions, "Show Tips at Startup", true};
 void store_show_tips_at_startup(bool ticked);

@@ -2,6 +2,7 @@
 
 #include "admin/admin_class.h"
 #include "admin/allgemeines_class.h"
+#include "admin/tips.h"
 #include "admin/ui/frm_tip.h"
 #include "app/main_window.h"
 #include "app/splash_window.h"
@@ -9,6 +10,7 @@
 #include "core/beeper.h"
 #include "core/dialogs.h"
 #include "core/logs.h"
+#include "core/setting.h"
 #include "core/settings_store.h"
 #include "core/start_trace.h"
 #include "core/themed_frame.h"
@@ -22,25 +24,22 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
 const QString kSource = QStringLiteral("Tavi");
 
-// A stored integer read strictly: a text that is no whole number is a failure.
-std::optional<int> strict_int(const QString& text) {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok || v < -32768 || v > 32767) return std::nullopt;
-    return int(std::lround(v));
-}
-
-void error_box(const QString& description) {
-    dialogs().message(QStringLiteral("Error: ") + description, QStringLiteral("Tavi"),
-                      MsgIcon::Error);
+// An "Options" value read by the strict rule; a text that is no number is reported in an
+// error box and gives nothing.
+template <typename T> std::optional<qint16> read_option_strictly(const Setting<T>& option) {
+    const std::optional<qint16> value = read_int16_strict(option.text());
+    if (!value)
+        dialogs().message(QStringLiteral("Error: Type mismatch (%1)").arg(option.key()),
+                          QStringLiteral("Tavi"), MsgIcon::Error);
+    return value;
 }
 
 } // namespace
@@ -160,18 +159,11 @@ int start_tavi(const QStringList& arguments) {
     if (!minimised) mainWindow.show();
     start_marker(220);
 
-    if (const auto tips =
-            strict_int(get_option(QStringLiteral("Show Tips at Startup"), QStringLiteral("1")))) {
-        if (*tips == 1) open_tips_window(mainWindow);
-    } else {
-        error_box(QStringLiteral("Type mismatch (Show Tips at Startup)"));
-    }
+    if (const auto tips = read_option_strictly(kShowTipsAtStartup); tips && *tips == 1)
+        open_tips_window(mainWindow);
     start_marker(225);
 
-    if (const auto beeper = strict_int(get_option(QStringLiteral("Beeper"), QStringLiteral("1"))))
-        beeper_flag() = *beeper;
-    else
-        error_box(QStringLiteral("Type mismatch (Beeper)"));
+    if (const auto beeper = read_option_strictly(kBeeperOption)) beeper_flag() = *beeper;
     start_marker(230);
 
     splash.reset();

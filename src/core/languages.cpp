@@ -1,8 +1,8 @@
 #include "core/languages.h"
 
 #include "core/dialogs.h"
+#include "core/setting.h"
 #include "platform/program_folder.h"
-#include "core/settings_store.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,9 +23,7 @@ const char* const kCaptionKeys[kLangCaptionCount] = {
     "T_Router_Check",
 };
 
-const QString kSettingsSection = QStringLiteral("Languages");
-const QString kSettingsKey = QStringLiteral("Sprache");
-const QString kDefaultLanguage = QStringLiteral("Deutsch");
+const Setting<QString> kLanguage{QStringLiteral("Languages"), "Sprache", QStringLiteral("Deutsch")};
 
 QString lang_folder() {
     return program_path(QStringLiteral("Lang"));
@@ -147,7 +145,7 @@ LanguageMenu Languages::load_language() {
         return menu;
     }
 
-    current_ = get_setting(kSettingsSection, kSettingsKey, kDefaultLanguage);
+    current_ = kLanguage.read();
     menu.current = current_;
 
     // Sorted by name so that the menu does not depend on the file system's order.
@@ -180,7 +178,7 @@ LanguageSwitch Languages::switch_language(int k) {
         return result;
     }
     const QString name = menu_.entries[k].name;
-    save_setting(kSettingsSection, kSettingsKey, name);
+    kLanguage.write(name);
     result.menu = load_language();
     result.switched = true;
     result.message = text(3) + QStringLiteral(" '") + name + QStringLiteral("' ") + text(4);

@@ -75,11 +75,11 @@ public:
     // The one instance of the program.
     static Languages& instance();
 
-    // Loads the current language (setting "Sprache" of "Languages", default "Deutsch"):
+    // Loads the current language (the stored language setting, by default German):
     // menu entries, text table and captions. A missing "Lang" folder shows the fatal
     // error box (dialogs()) and keeps texts and captions as they were.
     LanguageMenu load_language();
-    // Switches to menu entry k of the last load: stores it as "Sprache" and loads it.
+    // Switches to menu entry k of the last load: stores it as the language and loads it.
     // An index outside the menu changes nothing (switched = false).
     LanguageSwitch switch_language(int k);
 

@@ -2,13 +2,15 @@
 
 #include "core/dialogs.h"
 #include "core/log_file.h"
+#include "core/setting.h"
 #include "platform/program_folder.h"
-#include "core/setting_values.h"
-#include "core/settings_store.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <limits>
 
 Log_Class::Log_Class(QObject* parent) : QObject(parent) {}
 
@@ -16,35 +18,41 @@ QString Log_Class::default_filename(const QString& name) {
     return program_path(QStringLiteral("logs/") + name + QStringLiteral(".log"));
 }
 
-void Log_Class::store(const char* key, const QString& value) {
-    if (!logname_.isEmpty()) save_setting(logname_, QString::fromLatin1(key), value);
+namespace {
+// The settings of a log, in the section named after it. The defaults of the file and of
+// the two switches depend on the log and are given at use.
+const Setting<QString> kFilename{"mvar_Filename"};
+const Setting<qint16> kDelimiter{"mvar_Delimiter", 0};
+const Setting<bool> kBegrenzung{"mvar_Begrenzung", true};
+const Setting<qint32> kBegrenzungBytes{"mvar_BegrenzungBytes", 1000000};
+const Setting<bool> kMitloggen{"mvar_mitloggen"};
+const Setting<bool> kShowErrors{"mvar_Show_Errors"};
+
+// Writes a property of the log; before init_log there is no section to write to.
+template <typename T> void store(const QString& log, const Setting<T>& setting, const T& value) {
+    if (!log.isEmpty()) setting.write(log, value);
 }
+} // namespace
 
 void Log_Class::init_log(const QString& name) {
     logname_ = name;
     const bool isError = name == u"Error_Logfile";
     const bool isDebug = name == u"Debug_Logfile";
-    filename_ = get_setting(name, QStringLiteral("mvar_Filename"), default_filename(name));
-    delimiter_ =
-        read_int16(get_setting(name, QStringLiteral("mvar_Delimiter"), QStringLiteral("0")));
-    begrenzung_ =
-        read_flag(get_setting(name, QStringLiteral("mvar_Begrenzung"), QStringLiteral("1")));
-    const QString limit =
-        get_setting(name, QStringLiteral("mvar_BegrenzungBytes"), QStringLiteral("1000000"));
-    begrenzungBytes_ = read_int32(limit);
+    filename_ = kFilename.read(name, default_filename(name));
+    delimiter_ = kDelimiter.read(name);
+    begrenzung_ = kBegrenzung.read(name);
+    const QString limit = kBegrenzungBytes.text(name);
+    begrenzungBytes_ = kBegrenzungBytes.read(name);
     loadProblem_.clear();
     if (begrenzungBytes_ < kMinBegrenzungBytes) {
         // No line can be written from here: this log (or the Error log) may not be up yet.
-        loadProblem_ = QStringLiteral("mvar_BegrenzungBytes \"%1\" is below the minimum of %2 "
-                                      "bytes; %2 is used")
-                           .arg(limit)
-                           .arg(kMinBegrenzungBytes);
+        loadProblem_ =
+            QStringLiteral("%1 \"%2\" is below the minimum of %3 bytes; %3 is used")
+                .arg(kBegrenzungBytes.key(), limit, QString::number(kMinBegrenzungBytes));
         begrenzungBytes_ = kMinBegrenzungBytes;
     }
-    const bool on =
-        read_flag(get_setting(name, QStringLiteral("mvar_mitloggen"), flag_text(!isDebug)));
-    showErrors_ =
-        read_flag(get_setting(name, QStringLiteral("mvar_Show_Errors"), flag_text(isError)));
+    const bool on = kMitloggen.read(name, !isDebug);
+    showErrors_ = kShowErrors.read(name, isError);
 
     // One level each: the folder of the file and "logs" in the program folder.
     const QString folder = QFileInfo(filename_).absolutePath();
@@ -91,34 +99,36 @@ void Log_Class::clear_entries() {
 
 void Log_Class::set_Filename(const QString& v) {
     filename_ = v;
-    store("mvar_Filename", v);
+    store(logname_, kFilename, v);
     emit fileStateChanged();
 }
 
 void Log_Class::set_Delimiter(int v) {
     delimiter_ = v;
-    store("mvar_Delimiter", QString::number(v));
+    // Beyond the stored width the value reads back as the nearest bound, as its text would.
+    using Limits = std::numeric_limits<qint16>;
+    store(logname_, kDelimiter, qint16(std::clamp<int>(v, Limits::min(), Limits::max())));
 }
 
 void Log_Class::set_Begrenzung(bool v) {
     begrenzung_ = v;
-    store("mvar_Begrenzung", flag_text(v));
+    store(logname_, kBegrenzung, v);
 }
 
 void Log_Class::set_BegrenzungBytes(qint32 v) {
     begrenzungBytes_ = v;
-    store("mvar_BegrenzungBytes", QString::number(v));
+    store(logname_, kBegrenzungBytes, v);
 }
 
 void Log_Class::set_mitloggen(bool v) {
     mitloggen_ = v;
-    store("mvar_mitloggen", flag_text(v));
+    store(logname_, kMitloggen, v);
     emit fileStateChanged();
 }
 
 void Log_Class::set_Show_Errors(bool v) {
     showErrors_ = v;
-    store("mvar_Show_Errors", flag_text(v));
+    store(logname_, kShowErrors, v);
 }
 
 MessagePanel& MessagePanel::instance() {

@@ -70,8 +70,6 @@ signals:
     void hideRequested();
 
 private:
-    void store(const char* key, const QString& value);
-
     QString logname_;
     QString filename_;
     int delimiter_ = 0;

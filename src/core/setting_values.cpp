@@ -87,6 +87,13 @@ qint64 read_int64(const QString& text) {
     return clamped<qint64>(numeric_value(text));
 }
 
+std::optional<qint16> read_int16_strict(const QString& text) {
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok || !(v >= -32768 && v <= 32767)) return std::nullopt; // NaN fails as well
+    return qint16(std::lround(v));
+}
+
 quint32 read_colour(const QString& text) {
     return clamped<quint32>(numeric_value(text));
 }

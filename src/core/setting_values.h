@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 // The one reading rule for stored numbers, flags and colours.
 //
 // The numeric value of a text is its leading number: blanks are skipped, a sign, digits,
@@ -21,6 +23,12 @@ inline QString flag_text(bool on) {
 qint16 read_int16(const QString& text);
 qint32 read_int32(const QString& text);
 qint64 read_int64(const QString& text);
+
+// The stricter rule start-up applies to the "Options" values: the whole text, blanks around
+// it aside, must be a decimal number (no leading-number reading, no "&H"); it is rounded
+// to the nearest whole number, halves away from zero. A text that is no such number, or a
+// number outside -32768 ... 32767, gives nothing: the caller reports a type mismatch.
+std::optional<qint16> read_int16_strict(const QString& text);
 
 // A colour is stored as decimal text, its defaults are written "&HBBGGRR".
 quint32 read_colour(const QString& text);

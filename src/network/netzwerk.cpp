@@ -1,11 +1,10 @@
 #include "network/netzwerk.h"
 
-#include "core/languages.h"
 #include "core/busy_pointer.h"
 #include "core/funktionen.h"
+#include "core/languages.h"
 #include "core/logs.h"
-#include "core/setting_values.h"
-#include "core/settings_store.h"
+#include "core/setting.h"
 #include "network/host_information.h"
 #include "network/nmcli.h"
 #include "network/online_probe.h"
@@ -25,21 +24,16 @@ constexpr int kMaxConnections = 256;
 constexpr int kPerAdapter = 9;
 constexpr int kTableRows = 11;
 
-QString key(const char* name) {
-    return QString::fromLatin1(name);
-}
-
-QString website_key(int n) {
-    return QStringLiteral("IPWebsites") + QString::number(n);
-}
-
-void store(const char* name, const QString& value) {
-    save_setting(kOwner, key(name), value);
-}
-
-QString stored(const char* name, const QString& def) {
-    return get_setting(kOwner, key(name), def);
-}
+const Setting<QString> kOnlineverbindung{kOwner, "mvarOnlineverbindung", QString()};
+const Setting<qint16> kWievielteIp{kOwner, "mvarwievielte_IP", 0};
+const Setting<QString> kIpWebsite{kOwner, "mvarIPWebsite", QString()};
+const Setting<bool> kAutoOnline{kOwner, "mvarauto_online", false};
+const Setting<bool> kAutoIpCheck{kOwner, "mvarauto_IPcheck", true};
+const Setting<bool> kAutoIpCheckWebsite{kOwner, "mvarauto_IPcheck_website", false};
+const Setting<QString> kAktIp{kOwner, "mvarakt_IP", kLoopback};
+const Setting<qint16> kIpWebsiteCount{kOwner, "mvarIPWebsiteCount", 0};
+// The echo page list: page n under kIpWebsites.numbered(n), "" when unused.
+const Setting<QString> kIpWebsites{kOwner, "IPWebsites", QString()};
 
 // Collects distinct addresses up to the list's size.
 class Collector {
@@ -67,43 +61,43 @@ Netzwerk::Netzwerk() : sources_(system_address_sources()), onlineProbe_(system_r
 
 void Netzwerk::set_Onlineverbindung(const QString& v) {
     onlineverbindung_ = v;
-    store("mvarOnlineverbindung", v);
+    kOnlineverbindung.write(v);
 }
 
 void Netzwerk::set_wievielte_IP(qint16 v) {
     wievielteIp_ = v;
-    store("mvarwievielte_IP", QString::number(v));
+    kWievielteIp.write(v);
 }
 
 void Netzwerk::set_IPWebsite(const QString& v) {
     ipWebsite_ = v;
-    store("mvarIPWebsite", v);
+    kIpWebsite.write(v);
 }
 
 void Netzwerk::set_auto_online(bool v) {
     autoOnline_ = v;
-    store("mvarauto_online", flag_text(v));
+    kAutoOnline.write(v);
 }
 
 void Netzwerk::set_auto_IPcheck(bool v) {
     autoIpCheck_ = v;
-    store("mvarauto_IPcheck", flag_text(v));
+    kAutoIpCheck.write(v);
 }
 
 void Netzwerk::set_auto_IPcheck_website(bool v) {
     autoIpCheckWebsite_ = v;
-    store("mvarauto_IPcheck_website", flag_text(v));
+    kAutoIpCheckWebsite.write(v);
 }
 
 void Netzwerk::set_akt_IP(const QString& v) {
     aktIp_ = v;
-    store("mvarakt_IP", v);
+    kAktIp.write(v);
     log_status(kOwner, QStringLiteral("setze aktuelle IP auf: ") + v);
 }
 
 void Netzwerk::set_IPWebsiteCount(qint16 v) {
     ipWebsiteCount_ = v;
-    store("mvarIPWebsiteCount", QString::number(v));
+    kIpWebsiteCount.write(v);
 }
 
 // --- Start-up ----------------------------------------------------------------------------
@@ -114,7 +108,7 @@ void Netzwerk::Init_Netzwerk() {
     lokalIp_ = kLoopback;
     lanName_ = get_PCName();
 
-    ipWebsiteCount_ = read_int16(stored("mvarIPWebsiteCount", QStringLiteral("0")));
+    ipWebsiteCount_ = kIpWebsiteCount.read();
     if (ipWebsiteCount_ == 0) {
         add_ip_website(kDefaultEchoPage1);
         add_ip_website(kDefaultEchoPage2);
@@ -122,17 +116,17 @@ void Netzwerk::Init_Netzwerk() {
     // Settings of older versions name the public service's home page, which no longer
     // answers with the bare address; its automation page replaces it.
     if (ip_website(2) == kFormerEchoPage2) {
-        save_setting(kOwner, website_key(2), QString());
+        kIpWebsites.numbered(2).write(QString());
         add_ip_website(kDefaultEchoPage2);
     }
 
-    aktIp_ = stored("mvarakt_IP", kLoopback);
-    autoOnline_ = read_flag(stored("mvarauto_online", QStringLiteral("0")));
-    autoIpCheck_ = read_flag(stored("mvarauto_IPcheck", QStringLiteral("1")));
-    autoIpCheckWebsite_ = read_flag(stored("mvarauto_IPcheck_website", QStringLiteral("0")));
-    onlineverbindung_ = stored("mvarOnlineverbindung", QString());
-    wievielteIp_ = read_int16(stored("mvarwievielte_IP", QStringLiteral("0")));
-    ipWebsite_ = stored("mvarIPWebsite", QString());
+    aktIp_ = kAktIp.read();
+    autoOnline_ = kAutoOnline.read();
+    autoIpCheck_ = kAutoIpCheck.read();
+    autoIpCheckWebsite_ = kAutoIpCheckWebsite.read();
+    onlineverbindung_ = kOnlineverbindung.read();
+    wievielteIp_ = kWievielteIp.read();
+    ipWebsite_ = kIpWebsite.read();
     clear_statuspanel();
 }
 
@@ -197,14 +191,14 @@ QStringList Netzwerk::get_IPWebsites() {
     QStringList pages;
     const int last = std::max<int>(kMaxIpWebsite, ipWebsiteCount_);
     for (int n = 0; n <= last; ++n) {
-        const QString page = get_setting(kOwner, website_key(n), QString());
+        const QString page = kIpWebsites.numbered(n).read();
         if (!page.isEmpty()) pages.append(page);
     }
     return pages;
 }
 
 QString Netzwerk::ip_website(int n) {
-    return get_setting(kOwner, website_key(n), QString());
+    return kIpWebsites.numbered(n).read();
 }
 
 void Netzwerk::add_ip_website(const QString& address) {
@@ -214,14 +208,15 @@ void Netzwerk::add_ip_website(const QString& address) {
         return;
     }
     set_IPWebsiteCount(qint16(ipWebsiteCount_ + 1));
-    save_setting(kOwner, website_key(ipWebsiteCount_), address);
+    kIpWebsites.numbered(ipWebsiteCount_).write(address);
 }
 
 void Netzwerk::remove_ip_website(const QString& address) {
     Trace trace(kOwner, QStringLiteral("remove_ip_website"));
     for (int n = 0; n <= ipWebsiteCount_; ++n) {
-        if (get_setting(kOwner, website_key(n), QString()) == address) {
-            save_setting(kOwner, website_key(n), QString());
+        const Setting<QString> page = kIpWebsites.numbered(n);
+        if (page.read() == address) {
+            page.write(QString());
             return;
         }
     }
@@ -267,7 +262,7 @@ void Netzwerk::Auto_Set_InternetIP() {
         if (!answer.isEmpty() && answer != placeholder) candidate = answer;
     }
     if (candidate.isEmpty())
-        aktIp_ = stored("mvarakt_IP", kLoopback);
+        aktIp_ = kAktIp.read();
     else
         set_akt_IP(candidate);
 }

@@ -5,8 +5,7 @@
 #include "core/authorization.h"
 #include "core/busy_pointer.h"
 #include "core/logs.h"
-#include "core/setting_values.h"
-#include "core/settings_store.h"
+#include "core/setting.h"
 #include "filters/filter_class.h"
 #include "filters/grabber_class.h"
 #include "network/netzwerk.h"
@@ -22,9 +21,9 @@ const QString kSection = QStringLiteral("Controller_Class");
 const QString kTraceSource = QStringLiteral("ControllerClass");
 const QString kStatusSource = QStringLiteral("Controller_Class");
 
-QString name_key(int slot) {
-    return QStringLiteral("Name") + QString::number(slot);
-}
+const Setting<qint64> kCount{kSection, "Count", 1};
+// The webcam of slot n under kName.numbered(n), "" when the slot is empty.
+const Setting<QString> kName{kSection, "Name", QString()};
 
 // The first object of a collection that carries the name; Error line when none does.
 template <typename T>
@@ -56,14 +55,12 @@ Controller_Class::~Controller_Class() = default;
 
 void Controller_Class::init() {
     Trace trace(kTraceSource, QStringLiteral("init"));
-    const qint64 stored =
-        read_int64(get_setting(kSection, QStringLiteral("Count"), QStringLiteral("1")));
-    count_ = static_cast<qint16>(std::clamp<qint64>(stored, 1, 32767));
-    save_setting(kSection, name_key(1), QStringLiteral("WEBCAM 1"));
+    count_ = static_cast<qint16>(std::clamp<qint64>(kCount.read(), 1, 32767));
+    kName.numbered(1).write(QStringLiteral("WEBCAM 1"));
 }
 
 QString Controller_Class::get_name(int slot) const {
-    return get_setting(kSection, name_key(slot), QString());
+    return kName.numbered(slot).read();
 }
 
 void Controller_Class::add(const QString& name) {
@@ -73,8 +70,8 @@ void Controller_Class::add(const QString& name) {
         return;
     }
     ++count_;
-    save_setting(kSection, QStringLiteral("Count"), QString::number(count_));
-    save_setting(kSection, name_key(count_), name);
+    kCount.write(count_);
+    kName.numbered(count_).write(name);
     log_status(kStatusSource, name + QStringLiteral(" added"));
 }
 
@@ -82,7 +79,7 @@ void Controller_Class::remove(const QString& name) {
     Trace trace(kTraceSource, QStringLiteral("remove"));
     for (int slot = 1; slot <= count_; ++slot) {
         if (get_name(slot) != name) continue;
-        save_setting(kSection, name_key(slot), QString());
+        kName.numbered(slot).write(QString());
         log_status(kStatusSource, name + QStringLiteral(" removed"));
     }
 }

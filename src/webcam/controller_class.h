@@ -63,6 +63,7 @@ public:
     cOutBar* outbar() const { return outbar_; }
 
     void init();
+    // The stored name of a slot, "" when it is empty; any slot number, also beyond Count.
     QString get_name(int slot) const;
     qint16 Count() const { return count_; }
     void add(const QString& name);

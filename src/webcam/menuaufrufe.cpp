@@ -1,10 +1,9 @@
 #include "webcam/menuaufrufe.h"
 
-#include "core/languages.h"
 #include "controls/outbar_model.h"
 #include "core/dialogs.h"
+#include "core/languages.h"
 #include "core/logs.h"
-#include "core/settings_store.h"
 #include "webcam/controller_class.h"
 
 namespace {
@@ -41,8 +40,7 @@ void Show_AddWebcam(Controller_Class& registry) {
         if (registry.get_name(slot) == name) exists = true;
     int used = 0;
     for (int n = 0; n <= 255; ++n) {
-        const QString value = get_setting(QStringLiteral("Controller_Class"),
-                                          QStringLiteral("Name") + QString::number(n), QString());
+        const QString value = registry.get_name(n);
         if (!value.isEmpty()) ++used;
         if (value == name) exists = true;
     }

@@ -190,6 +190,25 @@ TEST_F(LogTest, PropertiesAreStoredAtOnce) {
     EXPECT_EQ(again.BegrenzungBytes(), 5000);
 }
 
+// The delimiter is stored in 16 bits: a wider value comes back as the nearest bound (as its
+// decimal text always did), never wrapped round.
+TEST_F(LogTest, DelimiterBeyondTheStoredWidthReloadsAsTheNearestBound) {
+    const struct {
+        int set;
+        int reloaded;
+    } cases[] = {{40000, 32767}, {-40000, -32768}, {32767, 32767}, {7, 7}};
+    for (const auto& c : cases) {
+        Log_Class log;
+        log.init_log("Status_Logfile");
+        log.set_Delimiter(c.set);
+        EXPECT_EQ(log.Delimiter(), c.set);
+        reset_settings_stores();
+        Log_Class again;
+        again.init_log("Status_Logfile");
+        EXPECT_EQ(again.Delimiter(), c.reloaded) << c.set;
+    }
+}
+
 TEST_F(LogTest, StoredByteLimitBelowTheMinimumIsRaisedAtLoad) {
     const qint32 min = Log_Class::kMinBegrenzungBytes;
     const struct {
