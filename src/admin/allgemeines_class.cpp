@@ -4,6 +4,7 @@
 #include "core/busy_pointer.h"
 #include "core/logs.h"
 #include "core/setting.h"
+#include "core/tip_boxes.h"
 #include "webcam/controller_class.h"
 #include "webcam/encoder_class.h"
 
@@ -73,6 +74,10 @@ void Allgemeines_Class::Check_autostart(const QList<Encoder_Class*>& encoders) {
 }
 
 Allgemeines_Class& allgemeines() {
-    static Allgemeines_Class instance;
+    static Allgemeines_Class& instance = []() -> Allgemeines_Class& {
+        static Allgemeines_Class the;
+        set_tip_boxes_source([] { return the.Tooltips(); });
+        return the;
+    }();
     return instance;
 }

@@ -75,7 +75,8 @@ SettingsStore& settings_store(const QString& appName = QString::fromLatin1(kSett
 // Drops every open store, so the next call opens the files again (tests, folder change).
 void reset_settings_stores();
 
-// The two operations every owner of settings uses (application "Tavi_Settings").
+// The two operations of the settings file (application "Tavi_Settings"). Owners do not call
+// them with keys of their own: they declare each setting once as a Setting<T> (core/setting.h).
 void save_setting(const QString& section, const QString& key, const QString& value);
 QString get_setting(const QString& section, const QString& key, const QString& def);
 

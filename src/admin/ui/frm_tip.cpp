@@ -1,6 +1,6 @@
 #include "admin/ui/frm_tip.h"
 
-#include "admin/ui/window_parts.h"
+#include "controls/ui/window_parts.h"
 #include "core/logs.h"
 #include "core/themed_frame.h"
 #include "core/ui/child_window.h"

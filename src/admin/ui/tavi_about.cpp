@@ -1,6 +1,6 @@
 #include "admin/ui/tavi_about.h"
 
-#include "admin/ui/window_parts.h"
+#include "controls/ui/window_parts.h"
 #include "controls/ui/mycaptions.h"
 #include "core/languages.h"
 #include "core/logs.h"

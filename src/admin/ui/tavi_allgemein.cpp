@@ -1,8 +1,8 @@
 #include "admin/ui/tavi_allgemein.h"
 
 #include "admin/allgemeines_class.h"
-#include "admin/ui/tip_visibility.h"
-#include "admin/ui/window_parts.h"
+#include "controls/ui/tip_visibility.h"
+#include "controls/ui/window_parts.h"
 #include "controls/ui/hintergrund.h"
 #include "controls/ui/tip_box.h"
 #include "core/busy_pointer.h"

@@ -1,6 +1,6 @@
 #include "admin/ui/tavi_logfiles.h"
 
-#include "admin/ui/window_parts.h"
+#include "controls/ui/window_parts.h"
 #include "core/busy_pointer.h"
 #include "core/dialogs.h"
 #include "core/languages.h"

@@ -1,7 +1,7 @@
 #include "admin/admin_class.h"
 #include "admin/allgemeines_class.h"
 #include "admin/ui/tavi_admin.h"
-#include "admin/ui/tip_visibility.h"
+#include "controls/ui/tip_visibility.h"
 #include "controls/control_layouts.h"
 #include "controls/ui/control_colours.h"
 #include "controls/ui/hintergrund.h"

@@ -1,8 +1,8 @@
-#include "admin/ui/window_parts.h"
+#include "controls/ui/window_parts.h"
 
-#include "admin/ui/tip_visibility.h"
 #include "controls/ui/hintergrund.h"
 #include "controls/ui/tip_box.h"
+#include "controls/ui/tip_visibility.h"
 #include "core/logs.h"
 #include "core/themed_frame.h"
 #include "core/ui/translate_window.h"

@@ -7,5 +7,5 @@ class QWidget;
 // (warnings) stay shown. Windows apply it when they open, so a change reaches a window the
 // next time it is opened.
 void apply_tooltips(QWidget* window, bool on);
-// The same with the current setting (Allgemeines_Class::Tooltips).
+// The same with the current setting (tip_boxes_shown()).
 void apply_tooltips(QWidget* window);
