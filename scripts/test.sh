@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds Tavi and runs all its tests.
+# Builds Tavi and runs all its tests, then the sanitizer build (scripts/sanitize.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -8,3 +8,4 @@ export QT_QPA_PLATFORM=offscreen
 # The peers installed above must start: a test whose peer is missing fails instead of skipping.
 export TAVI_TEST_PEERS=required
 ctest --test-dir build --output-on-failure --timeout 600
+bash scripts/sanitize.sh
