@@ -19,6 +19,16 @@ QString cast() {
     return buildDir() + QStringLiteral("/tavi-cast");
 }
 const QString kProfile = QStringLiteral("Tavi-wmv7 Liveübertragung - (ISDN 64 Kbit)");
+
+// Reads the program's output into out until it contains text or timeoutMs passes.
+bool waitForOutput(QProcess& p, QByteArray& out, const char* text, int timeoutMs) {
+    return waitFor(
+        [&] {
+            out += p.readAllStandardOutput();
+            return out.contains(text);
+        },
+        timeoutMs);
+}
 } // namespace
 
 TEST(TaviCast, PrintsEventsAndStopsOnSigterm) {
@@ -30,22 +40,10 @@ TEST(TaviCast, PrintsEventsAndStopsOnSigterm) {
                      QString::number(port), QStringLiteral("--title"), QStringLiteral("Probe")});
     ASSERT_TRUE(p.waitForStarted(5000));
     QByteArray out;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            out += p.readAllStandardOutput();
-            return out.contains("state 2 RUNNING");
-        },
-        10000))
-        << out.toStdString();
+    ASSERT_TRUE(waitForOutput(p, out, "state 2 RUNNING", 10000)) << out.toStdString();
     const Decoded d = decode(QStringLiteral("http://127.0.0.1:%1/").arg(port), 1);
     EXPECT_GE(d.videoFrames, 5);
-    ASSERT_TRUE(waitFor(
-        [&] {
-            out += p.readAllStandardOutput();
-            return out.contains("disconnect 127.0.0.1");
-        },
-        5000))
-        << out.toStdString();
+    ASSERT_TRUE(waitForOutput(p, out, "disconnect 127.0.0.1", 5000)) << out.toStdString();
     EXPECT_TRUE(out.contains("connect 127.0.0.1"));
     EXPECT_TRUE(out.contains("source video 0 1 SOURCE_START"));
     ::kill(pid_t(p.processId()), SIGTERM);
@@ -122,13 +120,7 @@ TEST(TaviCast, PrintsLimitsBelowItsDescriptorLimitAndStatisticsBeforeStopping) {
                      QString::number(port), QStringLiteral("--seconds"), QStringLiteral("4")});
     ASSERT_TRUE(p.waitForStarted(5000));
     QByteArray out;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            out += p.readAllStandardOutput();
-            return out.contains("state 2 RUNNING");
-        },
-        10000))
-        << out.toStdString();
+    ASSERT_TRUE(waitForOutput(p, out, "state 2 RUNNING", 10000)) << out.toStdString();
     const Decoded d = decode(QStringLiteral("http://127.0.0.1:%1/").arg(port), 1);
     EXPECT_GE(d.videoFrames, 5);
     ASSERT_TRUE(waitFor([&] { return p.state() == QProcess::NotRunning; }, 15000));
