@@ -63,14 +63,15 @@ void Allgemeines_Class::Check_autostart(const QList<Encoder_Class*>& encoders) {
         if (!encoder || !encoder->Autostart()) continue;
         if (!busy) set_busy_pointer(busy = true);
         log_status(kSection, QStringLiteral("Autostart Encoder ") + encoder->WebcamName);
-        if (encoder_autostart)
-            encoder_autostart(encoder);
-        else
-            log_debug(kSection, QStringLiteral("Encoder ") + encoder->WebcamName +
-                                    QStringLiteral(" cannot be started yet: no encoder session"));
+        if (encoder_autostart) encoder_autostart(encoder);
     }
     clear_statuspanel();
     if (busy) set_busy_pointer(false);
+}
+
+void Allgemeines_Class::start_encoder_hidden(Encoder_Class* encoder) {
+    encoder->Show_Encoder(true);
+    encoder->starte_Encoder();
 }
 
 Allgemeines_Class& allgemeines() {

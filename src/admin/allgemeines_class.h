@@ -31,9 +31,9 @@ public:
     void Check_autostart(const QList<Encoder_Class*>& encoders);
 
     // How an encoder is started here: prepare its control window without showing it and
-    // without the password check, then start it. Installed by the encoder session; while
-    // it is empty an encoder marked for automatic start is only reported on the Debug log.
-    std::function<void(Encoder_Class*)> encoder_autostart;
+    // without the password check (Show_Encoder hidden), then start it. Tests replace it.
+    std::function<void(Encoder_Class*)> encoder_autostart = start_encoder_hidden;
+    static void start_encoder_hidden(Encoder_Class* encoder);
 
 private:
     bool tooltips_ = true;

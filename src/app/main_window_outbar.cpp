@@ -8,6 +8,7 @@
 #include "controls/ui/progress_panel.h"
 #include "controls/ui/ucoutbar.h"
 #include "core/busy_pointer.h"
+#include "core/heartbeat.h"
 #include "core/logs.h"
 #include "core/themed_frame.h"
 #include "webcam/controller_class.h"
@@ -59,7 +60,14 @@ void Tavi_MDI::connectRegistry() {
     registry.view().place_progress_bar = [this](int bar, int panel) {
         placeProgressBar(bar, panel);
     };
+    registry.view().set_progress = [this](int bar, int value) {
+        set_progress_value(progressBars_.value(bar), value);
+    };
+    registry.view().step_progress = [this](int bar, int step) {
+        step_progress(progressBars_.value(bar), step);
+    };
     registry.openers().administration = [this] { open_admin_window(*this); };
+    heartbeat_->hooks().encoders = [] { controller().heartbeat_encoders(); };
     registry.openers().allgemeines = [this] { open_allgemein_window(*this); };
 }
 
@@ -69,6 +77,7 @@ void Tavi_MDI::disconnectRegistry() {
         registry.setOutbar(nullptr);
         registry.view() = {};
         registry.openers().administration = nullptr;
+        heartbeat_->hooks().encoders = nullptr;
         registry.openers().allgemeines = nullptr;
     }
     set_busy_pointer(false);

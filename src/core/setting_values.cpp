@@ -87,11 +87,23 @@ qint64 read_int64(const QString& text) {
     return clamped<qint64>(numeric_value(text));
 }
 
-std::optional<qint16> read_int16_strict(const QString& text) {
+namespace {
+std::optional<qint64> strict_in(const QString& text, double low, double high) {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
-    if (!ok || !(v >= -32768 && v <= 32767)) return std::nullopt; // NaN fails as well
-    return qint16(std::lround(v));
+    if (!ok || !(v >= low && v <= high)) return std::nullopt; // NaN fails as well
+    return qint64(std::llround(v));
+}
+} // namespace
+
+std::optional<qint16> read_int16_strict(const QString& text) {
+    const auto v = strict_in(text, -32768, 32767);
+    return v ? std::optional<qint16>(qint16(*v)) : std::nullopt;
+}
+
+std::optional<qint32> read_int32_strict(const QString& text) {
+    const auto v = strict_in(text, -2147483648.0, 2147483647.0);
+    return v ? std::optional<qint32>(qint32(*v)) : std::nullopt;
 }
 
 quint32 read_colour(const QString& text) {

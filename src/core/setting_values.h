@@ -29,6 +29,9 @@ qint64 read_int64(const QString& text);
 // to the nearest whole number, halves away from zero. A text that is no such number, or a
 // number outside -32768 ... 32767, gives nothing: the caller reports a type mismatch.
 std::optional<qint16> read_int16_strict(const QString& text);
+// The same for 32-bit integers (-2147483648 ... 2147483647); the encoder reads its port,
+// limits, profile family and surveillance count this way.
+std::optional<qint32> read_int32_strict(const QString& text);
 
 // A colour is stored as decimal text, its defaults are written "&HBBGGRR".
 quint32 read_colour(const QString& text);

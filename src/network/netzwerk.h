@@ -1,7 +1,7 @@
 #pragma once
 
 #include "network/address_sources.h"
-#include "network/state_record.h"
+#include "core/state_record.h"
 
 #include <QString>
 #include <QStringList>

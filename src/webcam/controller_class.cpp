@@ -4,6 +4,7 @@
 #include "controls/outbar_model.h"
 #include "core/authorization.h"
 #include "core/busy_pointer.h"
+#include "core/encoder_partners.h"
 #include "core/logs.h"
 #include "core/setting.h"
 #include "filters/filter_class.h"
@@ -141,6 +142,9 @@ void Controller_Class::buildWebcam(int slot, int k, const QString& name) {
     Grabber_Class* grabber = create(grabbers_, this, name, slot);
     Filter_Class* filter = create(filters_, this, name, slot);
 
+    // The encoder's partners, as far as the objects offer what it asks of them.
+    encoder->setPartners(dynamic_cast<EncoderFilters*>(filter),
+                         dynamic_cast<EncoderWebPage*>(webClient));
     encoder->Init_Encoder();
     webClient->Init_WebClient();
     konferenz->Init_Konferenz();
@@ -186,6 +190,15 @@ void Controller_Class::place_progressbars() {
             view_.place_progress_bar(encoder->WebcamIndex, 2 * k + 1);
         }
     });
+}
+
+void Controller_Class::heartbeat_encoders() {
+    // Every encoder of the list (an emptied slot has none, and asking for it by name would
+    // write an Error line every second).
+    for (Encoder_Class* encoder : std::as_const(encoders_)) {
+        if (encoder->GetStates().EncoderState != QStringLiteral("RUNNING")) continue;
+        encoder->UpdateProgress();
+    }
 }
 
 void Controller_Class::Outbarclick(const cItem* item) {

@@ -35,6 +35,10 @@ public:
         std::function<void(int slot, int k, const QString& name)> add_webcam_panels;
         // Put progress bar `bar` into status bar panel `panel` and set it to 0.
         std::function<void(int bar, int panel)> place_progress_bar;
+        // Set progress bar `bar` (a webcam slot) to a value of 0 … 100, or advance it by a
+        // step (starting again at the step when it would pass its maximum).
+        std::function<void(int bar, int value)> set_progress;
+        std::function<void(int bar, int step)> step_progress;
     };
 
     // Windows and services of other subsystems; each registers its opener as it comes
@@ -72,6 +76,8 @@ public:
     void Build();
     void Outbarclick(const cItem* item);
     void place_progressbars();
+    // The heartbeat's work for the webcams: the progress of every running encoder.
+    void heartbeat_encoders();
 
     Encoder_Class* Finde_FirstItem() const;
     Encoder_Class* Finde_Item(const QString& name) const;

@@ -1,25 +1,273 @@
+// The encoder's stored settings: declarations, loading and the setters' side effects.
+
 #include "webcam/encoder_class.h"
 
+#include "core/funktionen.h"
 #include "core/logs.h"
-#include "core/setting_values.h"
-#include "core/settings_store.h"
+#include "core/setting.h"
+#include "platform/media/media_engine.h"
+#include "platform/program_folder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+
+#include <stdexcept>
 
 namespace {
-const QString kAutostart = QStringLiteral("mvarAutostart");
+
+// Section "Encoder_Class " + webcam name.
+const Setting<qint16> kTVInput{"mvarTVInput", -1};
+const Setting<qint16> kTVKanal{"mvarTVKanal", -1};
+const Setting<bool> kAutostart{"mvarAutostart", false};
+const Setting<bool> kAutowach{"mvarAutowach", false};
+const Setting<qint16> kAutowachtage{"mvarAutowachtage", 0};
+const Setting<qint16> kOptimization{"mvarOptimization", 1};
+const Setting<qint16> kProfilDirIndex{"mvarProfilDirIndex", 1};
+const Setting<QString> kDescTitle{"mvarDesc_Title"}; // default: the section's name
+const Setting<QString> kDescAuthor{"mvarDesc_Author", QStringLiteral("Tavi")};
+const Setting<QString> kDescCopyright{"mvarDesc_Copyright",
+                                      QStringLiteral("Copyright (c) the camera's operator")};
+const Setting<QString> kDescDescription{
+    "mvarDesc_Description", QStringLiteral("Tavi - webcam broadcasting for Linux, "
+                                           "https://tavi.example.org")};
+const Setting<QString> kDescRating{"mvarDesc_Rating", QStringLiteral("Powered by Tavi")};
+const Setting<bool> kEncodeVideo{"mvarEncode_Video", true};
+const Setting<bool> kEncodeAudio{"mvarEncode_Audio", false};
+const Setting<bool> kEncodeDatei{"mvarEncode_Datei", false};
+const Setting<bool> kEncodeDateiSchleife{"mvarEncode_Datei_Schleife", false};
+const Setting<QString> kVideoDriver{"mvarVideoDriver", QStringLiteral("Default_Video_Device")};
+const Setting<QString> kAudioDriver{"mvarAudioDriver", QStringLiteral("Default_Audio_Device")};
+const Setting<QString> kDateiDriver{"mvarDateiDriver"}; // default: Templates/Sample.wmv
+const Setting<QString> kProfile{"mvarProfile",
+                                QStringLiteral("Tavi-wmv7 Liveübertragung - (ISDN 64 Kbit)")};
+const Setting<qint32> kPullPort{"mvarPull_Port"}; // default: 8080 + slot
+const Setting<QString> kAudioVideoPfad{"mvarAudioVideoPfad"}; // default: Files/<webcam>
+const Setting<QString> kAudioVideoFilename{"mvarAudioVideoFilename", QString()};
+const Setting<qint32> kFileDuration{"mvarFileDuration", 60};
+const Setting<qint32> kFileSize{"mvarFileSize", 4096};
+
+// A stored whole number that cannot be converted ends the loading (as a failed type
+// conversion would); the properties after it keep their values.
+template <typename T> T strict(const Setting<T>& setting, const QString& section, T def) {
+    const QString text = setting.text(section, def);
+    const std::optional<qint32> value = read_int32_strict(text);
+    if (!value || *value < std::numeric_limits<T>::min() || *value > std::numeric_limits<T>::max())
+        throw std::runtime_error(
+            QStringLiteral("Type mismatch (%1 = \"%2\")").arg(setting.key(), text).toStdString());
+    return T(*value);
 }
+
+// Creates one folder level; false when it is missing afterwards.
+bool make_folder(const QString& path) {
+    if (QFileInfo(path).isDir()) return true;
+    QDir().mkdir(path);
+    return QFileInfo(path).isDir();
+}
+
+} // namespace
+
+Encoder_Class::Windows& Encoder_Class::windows() {
+    static Windows w;
+    return w;
+}
+
+Encoder_Class::Encoder_Class(QObject* parent)
+    : QObject(parent), engine_(std::make_unique<media::MediaEngine>()) {
+    connectEngine();
+}
+
+Encoder_Class::~Encoder_Class() = default;
 
 QString Encoder_Class::section() const {
     return QStringLiteral("Encoder_Class ") + WebcamName;
 }
 
-void Encoder_Class::Init_Encoder() {
-    Trace trace(section(), QStringLiteral("Init_Encoder"));
-    log_status(WebcamName, QStringLiteral("Initialisieren Encoder: ") + WebcamName);
-    autostart_ = read_flag(get_setting(section(), kAutostart, QStringLiteral("0")));
-    clear_statuspanel();
+void Encoder_Class::setPartners(EncoderFilters* filters, EncoderWebPage* page) {
+    filters_ = filters;
+    page_ = page;
+}
+
+// Loading, in the stored order. Values are taken as stored: the setters' checks and state
+// displays do not run here.
+void Encoder_Class::loadSettings() {
+    const QString s = section();
+    profilDirIndex_ = strict(kProfilDirIndex, s, qint16(1));
+    descAuthor_ = kDescAuthor.read(s);
+    descCopyright_ = kDescCopyright.read(s);
+    descDescription_ = kDescDescription.read(s);
+    descRating_ = kDescRating.read(s);
+    descTitle_ = kDescTitle.read(s, s);
+
+    encodeVideo_ = kEncodeVideo.read(s);
+    encodeAudio_ = kEncodeAudio.read(s);
+    encodeDatei_ = kEncodeDatei.read(s);
+    encodeDateiSchleife_ = kEncodeDateiSchleife.read(s);
+
+    videoDriver_ = kVideoDriver.read(s);
+    audioDriver_ = kAudioDriver.read(s);
+    dateiDriver_ = kDateiDriver.read(s, program_path(QStringLiteral("Templates/Sample.wmv")));
+    profile_ = kProfile.read(s);
+
+    pullPort_ = strict(kPullPort, s, qint32(8080 + WebcamIndex));
+
+    audioVideoPfad_ = kAudioVideoPfad.read(s, path_join(program_path(QStringLiteral("Files")),
+                                                        WebcamName));
+    if (!make_folder(audioVideoPfad_))
+        throw std::runtime_error(
+            QStringLiteral("Path not found: %1").arg(audioVideoPfad_).toStdString());
+
+    fileDuration_ = strict(kFileDuration, s, qint32(60));
+    fileSize_ = strict(kFileSize, s, qint32(4096));
+
+    optimization_ = kOptimization.read(s);
+    autowach_ = kAutowach.read(s);
+    autowachtage_ = strict(kAutowachtage, s, qint16(0));
+    autostart_ = kAutostart.read(s);
+    if (autowach_) session_ = true;
+
+    tvInput_ = kTVInput.read(s);
+    tvKanal_ = kTVKanal.read(s);
+}
+
+void Encoder_Class::setTVInput(qint16 v) {
+    kTVInput.write(section(), v);
+    tvInput_ = v;
+}
+
+void Encoder_Class::setTVKanal(qint16 v) {
+    kTVKanal.write(section(), v);
+    tvKanal_ = v;
 }
 
 void Encoder_Class::setAutostart(bool on) {
-    save_setting(section(), kAutostart, flag_text(on));
+    kAutostart.write(section(), on);
     autostart_ = on;
+}
+
+void Encoder_Class::setAutowach(bool on) {
+    kAutowach.write(section(), on);
+    autowach_ = on;
+    if (on) session_ = true; // without a state display
+}
+
+void Encoder_Class::setAutowachtage(qint16 v) {
+    kAutowachtage.write(section(), v);
+    autowachtage_ = v;
+}
+
+void Encoder_Class::setOptimization(qint16 v) {
+    kOptimization.write(section(), v);
+    optimization_ = v;
+}
+
+void Encoder_Class::setProfilDirIndex(qint16 v) {
+    kProfilDirIndex.write(section(), v);
+    profilDirIndex_ = v;
+}
+
+void Encoder_Class::setDesc_Title(const QString& v) {
+    kDescTitle.write(section(), v);
+    descTitle_ = v;
+}
+
+void Encoder_Class::setDesc_Author(const QString& v) {
+    kDescAuthor.write(section(), v);
+    descAuthor_ = v;
+}
+
+void Encoder_Class::setDesc_Copyright(const QString& v) {
+    kDescCopyright.write(section(), v);
+    descCopyright_ = v;
+}
+
+void Encoder_Class::setDesc_Description(const QString& v) {
+    kDescDescription.write(section(), v);
+    descDescription_ = v;
+}
+
+void Encoder_Class::setDesc_Rating(const QString& v) {
+    kDescRating.write(section(), v);
+    descRating_ = v;
+}
+
+void Encoder_Class::setEncode_Video(bool on) {
+    kEncodeVideo.write(section(), on);
+    encodeVideo_ = on;
+}
+
+void Encoder_Class::setEncode_Audio(bool on) {
+    kEncodeAudio.write(section(), on);
+    encodeAudio_ = on;
+}
+
+void Encoder_Class::setEncode_Datei(bool on) {
+    kEncodeDatei.write(section(), on);
+    encodeDatei_ = on;
+}
+
+void Encoder_Class::setEncode_Datei_Schleife(bool on) {
+    kEncodeDateiSchleife.write(section(), on);
+    encodeDateiSchleife_ = on;
+}
+
+void Encoder_Class::setVideoDriver(const QString& v) {
+    kVideoDriver.write(section(), v);
+    videoDriver_ = v;
+}
+
+void Encoder_Class::setAudioDriver(const QString& v) {
+    kAudioDriver.write(section(), v);
+    audioDriver_ = v;
+}
+
+void Encoder_Class::setDateiDriver(const QString& path) {
+    if (QFileInfo(path).isFile()) {
+        kDateiDriver.write(section(), path);
+        dateiDriver_ = path;
+        return;
+    }
+    if (!encodeDatei_) return;
+    log_error(section(), QStringLiteral("Datei '") + path + QStringLiteral("' existiert nicht !"));
+    setEncode_Datei(false);
+}
+
+void Encoder_Class::setProfile(const QString& v) {
+    kProfile.write(section(), v);
+    profile_ = v;
+}
+
+void Encoder_Class::setPull_Port(qint32 v) {
+    kPullPort.write(section(), v);
+    pullPort_ = v;
+}
+
+void Encoder_Class::setAudioVideoPfad(const QString& v) {
+    kAudioVideoPfad.write(section(), v);
+    if (!make_folder(v)) {
+        log_error(section() + QStringLiteral(" / AudioVideoPfad"),
+                  QStringLiteral("Path not found: ") + v);
+        return;
+    }
+    audioVideoPfad_ = v;
+}
+
+void Encoder_Class::setAudioVideoFilename(const QString& v) {
+    kAudioVideoFilename.write(section(), v);
+    audioVideoFilename_ = v;
+}
+
+void Encoder_Class::setFileDuration(qint32 v) {
+    kFileDuration.write(section(), v);
+    fileDuration_ = v;
+}
+
+void Encoder_Class::setFileSize(qint32 v) {
+    kFileSize.write(section(), v);
+    fileSize_ = v;
+}
+
+void Encoder_Class::setSession(bool on) {
+    session_ = on;
+    set_DateiState(on ? QStringLiteral("READY") : QStringLiteral("NONE"), state_colour::kNone);
 }

@@ -1,24 +1,251 @@
 #pragma once
 
+#include "core/encoder_states.h"
+#include "core/profile_info.h"
 #include "core/webcam_identity.h"
+#include "platform/media/media_profile.h"
+#include "platform/media/profile_collection.h"
+#include "webcam/viewer_list.h"
 
+#include <QList>
 #include <QObject>
+#include <QPair>
+#include <QStringList>
 
-// One webcam's encoder: its settings and its streaming session.
+#include <functional>
+#include <memory>
+#include <optional>
+
+class EncoderFilters;
+class EncoderWebPage;
+
+namespace media {
+class MediaEngine;
+}
+
+// One webcam's encoder: its stored settings (section "Encoder_Class " + webcam name), its
+// session on its own media engine (start, stop, recording within limits, rotation in
+// surveillance mode), the engine's events turned into five state texts, the viewers seen,
+// the sources and profiles put into the engine, and the openers of the webcam's windows.
+//
+// The implementation is split by concern: encoder_class.cpp (settings), encoder_session.cpp
+// (start, stop, rotation, events, states), encoder_sources.cpp (devices, sources,
+// profiles, TV inputs, optimisation).
+//
+// GUI thread only. Starting lets pending events run (around preparing and starting the
+// engine), so engine events, timer ticks and window events may arrive in the middle of a
+// start; callers disable their buttons first.
 class Encoder_Class : public QObject, public WebcamIdentity {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    // The webcam's windows, registered by the window library as it comes up (in tests by
+    // the test). An entry not registered does nothing (or answers false).
+    struct Windows {
+        // The control window: laden (created, not shown, if needed); whether it has been
+        // given its webcam; give it the webcam and init it, shown and focused unless hidden;
+        // show the archive file name in its file name box.
+        std::function<void(Encoder_Class&)> control_laden;
+        std::function<bool(Encoder_Class&)> control_has_webcam;
+        std::function<void(Encoder_Class&, bool hidden)> show_control;
+        std::function<void(Encoder_Class&, const QString& file)> control_file_name;
+        // Configuration, preview and statistics windows of later parts.
+        std::function<void(Encoder_Class&)> show_config;
+        std::function<void(Encoder_Class&)> close_config;
+        std::function<void(Encoder_Class&)> show_preview;
+        std::function<bool(Encoder_Class&)> preview_visible;
+        std::function<void(Encoder_Class&)> preview_laden;
+        std::function<void(Encoder_Class&)> show_statistics;
+        std::function<void(Encoder_Class&)> statistics_clear;
+    };
+    static Windows& windows();
 
-    // The settings section and log source of this object.
+    explicit Encoder_Class(QObject* parent = nullptr);
+    ~Encoder_Class() override;
+
+    // The settings section and log source of this object ("Encoder_Class WEBCAM 1").
     QString section() const;
 
-    void Init_Encoder();
-
-    // "mvarAutostart": start this encoder when the program starts.
+    // ---- Stored settings ----------------------------------------------------------------
+    qint16 TVInput() const { return tvInput_; }
+    void setTVInput(qint16 v);
+    qint16 TVKanal() const { return tvKanal_; }
+    void setTVKanal(qint16 v);
     bool Autostart() const { return autostart_; }
     void setAutostart(bool on);
+    // Surveillance mode; turning it on also turns Session on.
+    bool Autowach() const { return autowach_; }
+    void setAutowach(bool on);
+    qint16 Autowachtage() const { return autowachtage_; }
+    void setAutowachtage(qint16 v);
+    qint16 Optimization() const { return optimization_; }
+    void setOptimization(qint16 v);
+    qint16 ProfilDirIndex() const { return profilDirIndex_; }
+    void setProfilDirIndex(qint16 v);
+    QString Desc_Title() const { return descTitle_; }
+    void setDesc_Title(const QString& v);
+    QString Desc_Author() const { return descAuthor_; }
+    void setDesc_Author(const QString& v);
+    QString Desc_Copyright() const { return descCopyright_; }
+    void setDesc_Copyright(const QString& v);
+    QString Desc_Description() const { return descDescription_; }
+    void setDesc_Description(const QString& v);
+    QString Desc_Rating() const { return descRating_; }
+    void setDesc_Rating(const QString& v);
+    bool Encode_Video() const { return encodeVideo_; }
+    void setEncode_Video(bool on);
+    bool Encode_Audio() const { return encodeAudio_; }
+    void setEncode_Audio(bool on);
+    bool Encode_Datei() const { return encodeDatei_; }
+    void setEncode_Datei(bool on);
+    bool Encode_Datei_Schleife() const { return encodeDateiSchleife_; }
+    void setEncode_Datei_Schleife(bool on);
+    QString VideoDriver() const { return videoDriver_; }
+    void setVideoDriver(const QString& v);
+    QString AudioDriver() const { return audioDriver_; }
+    void setAudioDriver(const QString& v);
+    // Taken only when a file exists there; a missing file with the file source on is an
+    // Error line and turns the file source off.
+    QString DateiDriver() const { return dateiDriver_; }
+    void setDateiDriver(const QString& path);
+    QString Profile() const { return profile_; }
+    void setProfile(const QString& v);
+    qint32 Pull_Port() const { return pullPort_; }
+    void setPull_Port(qint32 v);
+    // The recordings folder; setting it creates the folder (one level).
+    QString AudioVideoPfad() const { return audioVideoPfad_; }
+    void setAudioVideoPfad(const QString& v);
+    // The next recording; written to the store but never read back.
+    QString AudioVideoFilename() const { return audioVideoFilename_; }
+    void setAudioVideoFilename(const QString& v);
+    qint32 FileDuration() const { return fileDuration_; } // seconds
+    void setFileDuration(qint32 v);
+    qint32 FileSize() const { return fileSize_; } // KBytes
+    void setFileSize(qint32 v);
+    // Record the session (not stored); setting it shows the file state READY or NONE.
+    bool Session() const { return session_; }
+    void setSession(bool on);
+
+    // ---- Session ------------------------------------------------------------------------
+    void Init_Encoder();
+    void starte_Encoder();
+    void stoppe_Encoder();
+    void REstarte_Encoder();
+    bool IsRunning() const;
+    EncoderStates GetStates() const { return states_; }
+    void set_EncoderState(const QString& text, StateColour colour);
+    void set_AudioState(const QString& text, StateColour colour);
+    void set_VideoState(const QString& text, StateColour colour);
+    void set_ProfilState(const QString& text, StateColour colour);
+    void set_DateiState(const QString& text, StateColour colour);
+    void prepare_postview();
+    // Once a second while running (heartbeat): the webcam's progress bar.
+    void UpdateProgress();
+
+    // The viewers seen since the start.
+    const ViewerList& viewers() const { return viewers_; }
+    qint16 PeakClients() const { return peakClients_; }
+    void setPeakClients(qint16 v) { peakClients_ = v; }
+
+    // The webcam's windows (password checks 2, 3, 4, 5).
+    void Show_Konfiguration();
+    void Show_Encoder(bool hidden);
+    void Show_Vorschau();
+    void Show_Statistik();
+
+    // The partners of this webcam; nullptr until their objects offer them.
+    void setPartners(EncoderFilters* filters, EncoderWebPage* page);
+
+    media::MediaEngine& engine() { return *engine_; }
+    const media::MediaEngine& engine() const { return *engine_; }
+
+    // ---- Sources, profiles, TV inputs ---------------------------------------------------
+    // Device lists for the configuration window: position 0 is "None"; the video list
+    // ends with "ScreenCapture". At most 101 entries.
+    QStringList Get_Videodrivers();
+    QStringList Get_Audiodrivers();
+    void Refresh_Video();
+    void Refresh_Audio();
+    void Refresh_Datei();
+    void Refresh_Profil();
+    void Refresh_Desc();
+    // Points the profile list at "Profile/VideoOnly/" or "Profile/" and reads it again.
+    void Set_Profil_Directory(bool videoOnly);
+    const media::ProfileCollection& profiles() const { return profiles_; }
+    // "Tavi-mpeg", "Tavi-wmv7", "Tavi-wmv8", "Tavi-wmv9" for 0 … 3, else "".
+    static QString get_profile_family(int family);
+    // (name, description) of the profiles of a family that fit the sources.
+    QList<QPair<QString, QString>> Get_Profiles(int family);
+    // Figures of a profile's audience; nullptr means the applied (edited) profile.
+    ProfileInfo get_profile_info(const media::MediaProfile* profile = nullptr,
+                                 const QString& videoCodecName = QString());
+    ProfileInfo get_profil_values(const QString& name);
+    // Saves an edited copy of the named profile over its file; keyFrameMs in milliseconds,
+    // quality <= 0 for constant bitrate.
+    bool change_Profil(const QString& name, int width, int height, int bitrate, int frameRate,
+                       int buffer, int keyFrameMs, int sharpness, int quality);
+    struct TvInputs {
+        QStringList names;
+        QList<qint32> lowest;
+        QList<qint32> highest;
+    };
+    TvInputs get_TVinputs();
+    bool set_TVinput(int input, int channel);
+    // Watches the video source for about ten seconds (events keep running), reporting
+    // 0 … 100 to progress; the optimisation code, nothing on failure.
+    std::optional<qint16> optimize_Video(const std::function<void(int)>& progress);
+    static QString get_optimization_name(int code);
 
 private:
+    void loadSettings();
+    void stateSet(QString EncoderStates::*text, StateColour EncoderStates::*colour,
+                  const char* setter, const char* word, const QString& value, StateColour c,
+                  bool always);
+    void connectEngine();
+    void onRunState(int state);
+    void onSourceState(int state, int type);
+    void onArchiveState(int type, int state);
+    void onError(quint32 code, const QString& text);
+    void onClientConnect(const QString& address);
+    void onClientDisconnect(const QString& address);
+    void onConfigChange(int code);
+    void prepareNetwork();
+    void publishPage(bool offline);
+    QString profileFolder(bool videoOnly) const;
+
+    std::unique_ptr<media::MediaEngine> engine_;
+    media::ProfileCollection profiles_;
+    media::MediaProfile editProfile_; // EditProfile: the applied profile, editable
+    EncoderFilters* filters_ = nullptr;
+    EncoderWebPage* page_ = nullptr;
+    EncoderStates states_;
+    ViewerList viewers_;
+    qint16 peakClients_ = 0;
+    bool busy_ = false; // a start or stop is under way
+
+    qint16 tvInput_ = -1;
+    qint16 tvKanal_ = -1;
     bool autostart_ = false;
+    bool autowach_ = false;
+    qint16 autowachtage_ = 0;
+    qint16 optimization_ = 1;
+    qint16 profilDirIndex_ = 1;
+    QString descTitle_;
+    QString descAuthor_;
+    QString descCopyright_;
+    QString descDescription_;
+    QString descRating_;
+    bool encodeVideo_ = true;
+    bool encodeAudio_ = false;
+    bool encodeDatei_ = false;
+    bool encodeDateiSchleife_ = false;
+    QString videoDriver_;
+    QString audioDriver_;
+    QString dateiDriver_;
+    QString profile_;
+    qint32 pullPort_ = 0;
+    QString audioVideoPfad_;
+    QString audioVideoFilename_;
+    qint32 fileDuration_ = 60;
+    qint32 fileSize_ = 4096;
+    bool session_ = false;
 };

@@ -181,15 +181,6 @@ TEST_F(AllgemeinesTest, CheckAutostartStartsTheMarkedEncodersInOrder) {
     EXPECT_EQ(log_lines(debug_log(), kSection),
               (QStringList{"Start Check_autostart", "Ende Check_autostart"}));
 
-    // Without an encoder session the marked encoders are only reported.
-    debug_log().clear_entries();
-    Allgemeines_Class without;
-    without.Check_autostart(encoders);
-    const QStringList debug = log_lines(debug_log(), kSection);
-    ASSERT_EQ(debug.size(), 4);
-    EXPECT_TRUE(debug[1].contains("WEBCAM 1"));
-    EXPECT_TRUE(debug[2].contains("GARTEN"));
-
     // Nothing marked: no hourglass at all.
     pointer.clear();
     a.Check_autostart({owned[1].get()});

@@ -174,4 +174,12 @@ TEST(SettingValues, StrictReadingRuleOfTheOptions) {
     for (const Case& c : cases)
         EXPECT_EQ(read_int16_strict(QString::fromUtf8(c.text)), c.value)
             << "text: '" << c.text << "'";
+    // The 32-bit form: the same rule over the wider range.
+    EXPECT_EQ(read_int32_strict("8081"), 8081);
+    EXPECT_EQ(read_int32_strict("2147483647"), 2147483647);
+    EXPECT_EQ(read_int32_strict("-2147483648"), -2147483647 - 1);
+    EXPECT_EQ(read_int32_strict("2147483648"), std::nullopt);
+    EXPECT_EQ(read_int32_strict("86400.4"), 86400);
+    EXPECT_EQ(read_int32_strict("80x"), std::nullopt);
+    EXPECT_EQ(read_int32_strict(""), std::nullopt);
 }

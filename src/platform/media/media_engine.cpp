@@ -1,10 +1,10 @@
 #include "platform/media/media_engine.h"
-
 #include "platform/media/audio_source.h"
 #include "platform/media/encoding_pipeline.h"
 #include "platform/media/video_source.h"
 
 #include <QMetaObject>
+#include <QThread>
 
 namespace media {
 
@@ -32,6 +32,10 @@ void MediaEngine::post(std::function<void()> fn) {
 }
 
 void MediaEngine::reportError(uint32_t code, const QString& text) {
+    if (QThread::currentThread() == thread()) { // not from the session's own threads
+        m_lastErrorCode = code;
+        m_lastErrorText = text;
+    }
     post([this, code, text] { emit errorOccurred(code, text); });
 }
 

@@ -116,6 +116,10 @@ public:
     // Sends out everything encoded so far without waiting for full packets.
     void flush();
     RunState runState() const { return m_state; }
+    // The last error the engine reported from a call of the owner thread (prepare, start,
+    // a setter), as the errorOccurred signal that follows it will carry; 0 and "" before.
+    uint32_t lastErrorCode() const { return m_lastErrorCode; }
+    QString lastErrorText() const { return m_lastErrorText; }
     bool isRunning() const { return m_state == RunState::Running; }
 
     // --- Figures and pictures ---------------------------------------------------------------
@@ -198,6 +202,8 @@ private:
     std::unique_ptr<AudioSource> m_audio;
     std::unique_ptr<EncodingPipeline> m_pipeline;
     bool m_videoEnded = false, m_audioEnded = false;
+    uint32_t m_lastErrorCode = 0;
+    QString m_lastErrorText;
     quint64 m_session = 0;
 };
 

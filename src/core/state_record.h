@@ -16,6 +16,7 @@ inline constexpr StateColour kGood{192, 255, 192};       // light green: running
 inline constexpr StateColour kTransition{255, 255, 192}; // light yellow
 inline constexpr StateColour kBad{255, 192, 192};        // light red: error, offline
 inline constexpr StateColour kNone{255, 255, 255};       // white: stopped, none
+inline constexpr StateColour kBlack{0, 0, 0};            // an empty state after a rotation
 } // namespace state_colour
 
 struct StateRecord {
