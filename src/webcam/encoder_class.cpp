@@ -28,9 +28,9 @@ const Setting<QString> kDescTitle{"mvarDesc_Title"}; // default: the section's n
 const Setting<QString> kDescAuthor{"mvarDesc_Author", QStringLiteral("Tavi")};
 const Setting<QString> kDescCopyright{"mvarDesc_Copyright",
                                       QStringLiteral("Copyright (c) the camera's operator")};
-const Setting<QString> kDescDescription{
-    "mvarDesc_Description", QStringLiteral("Tavi - webcam broadcasting for Linux, "
-                                           "https://tavi.example.org")};
+const Setting<QString> kDescDescription{"mvarDesc_Description",
+                                        QStringLiteral("Tavi - webcam broadcasting for Linux, "
+                                                       "https://tavi.example.org")};
 const Setting<QString> kDescRating{"mvarDesc_Rating", QStringLiteral("Powered by Tavi")};
 const Setting<bool> kEncodeVideo{"mvarEncode_Video", true};
 const Setting<bool> kEncodeAudio{"mvarEncode_Audio", false};
@@ -41,7 +41,7 @@ const Setting<QString> kAudioDriver{"mvarAudioDriver", QStringLiteral("Default_A
 const Setting<QString> kDateiDriver{"mvarDateiDriver"}; // default: Templates/Sample.wmv
 const Setting<QString> kProfile{"mvarProfile",
                                 QStringLiteral("Tavi-wmv7 Liveübertragung - (ISDN 64 Kbit)")};
-const Setting<qint32> kPullPort{"mvarPull_Port"}; // default: 8080 + slot
+const Setting<qint32> kPullPort{"mvarPull_Port"};             // default: 8080 + slot
 const Setting<QString> kAudioVideoPfad{"mvarAudioVideoPfad"}; // default: Files/<webcam>
 const Setting<QString> kAudioVideoFilename{"mvarAudioVideoFilename", QString()};
 const Setting<qint32> kFileDuration{"mvarFileDuration", 60};
@@ -111,8 +111,8 @@ void Encoder_Class::loadSettings() {
 
     pullPort_ = strict(kPullPort, s, qint32(8080 + WebcamIndex));
 
-    audioVideoPfad_ = kAudioVideoPfad.read(s, path_join(program_path(QStringLiteral("Files")),
-                                                        WebcamName));
+    audioVideoPfad_ =
+        kAudioVideoPfad.read(s, path_join(program_path(QStringLiteral("Files")), WebcamName));
     if (!make_folder(audioVideoPfad_))
         throw std::runtime_error(
             QStringLiteral("Path not found: %1").arg(audioVideoPfad_).toStdString());

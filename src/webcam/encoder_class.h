@@ -3,6 +3,7 @@
 #include "core/encoder_states.h"
 #include "core/profile_info.h"
 #include "core/webcam_identity.h"
+#include "platform/media/device_catalog.h"
 #include "platform/media/media_profile.h"
 #include "platform/media/profile_collection.h"
 #include "webcam/viewer_list.h"
@@ -189,7 +190,11 @@ public:
         QList<qint32> highest;
     };
     TvInputs get_TVinputs();
+    // Selects the input (when >= 0) and tunes the channel when it lies in the input's range;
+    // false without tuning otherwise.
     bool set_TVinput(int input, int channel);
+    // Whether a channel lies in the range of an input (bounds included).
+    static bool channel_fits(const QList<media::TvInput>& inputs, int input, int channel);
     // Watches the video source for about ten seconds (events keep running), reporting
     // 0 … 100 to progress; the optimisation code, nothing on failure.
     std::optional<qint16> optimize_Video(const std::function<void(int)>& progress);
@@ -222,19 +227,20 @@ private:
     qint16 peakClients_ = 0;
     bool busy_ = false; // a start or stop is under way
 
-    qint16 tvInput_ = -1;
-    qint16 tvKanal_ = -1;
+    // Empty or zero until loaded: a loading that stops at a bad value leaves the rest so.
+    qint16 tvInput_ = 0;
+    qint16 tvKanal_ = 0;
     bool autostart_ = false;
     bool autowach_ = false;
     qint16 autowachtage_ = 0;
-    qint16 optimization_ = 1;
-    qint16 profilDirIndex_ = 1;
+    qint16 optimization_ = 0;
+    qint16 profilDirIndex_ = 0;
     QString descTitle_;
     QString descAuthor_;
     QString descCopyright_;
     QString descDescription_;
     QString descRating_;
-    bool encodeVideo_ = true;
+    bool encodeVideo_ = false;
     bool encodeAudio_ = false;
     bool encodeDatei_ = false;
     bool encodeDateiSchleife_ = false;
@@ -245,7 +251,7 @@ private:
     qint32 pullPort_ = 0;
     QString audioVideoPfad_;
     QString audioVideoFilename_;
-    qint32 fileDuration_ = 60;
-    qint32 fileSize_ = 4096;
+    qint32 fileDuration_ = 0;
+    qint32 fileSize_ = 0;
     bool session_ = false;
 };

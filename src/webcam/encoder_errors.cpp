@@ -4,24 +4,37 @@ namespace sc = state_colour;
 
 RunStateText run_state_text(int state) {
     switch (state) {
-    case 1: return {QStringLiteral("STARTING"), sc::kTransition};
-    case 2: return {QStringLiteral("RUNNING"), sc::kGood};
-    case 3: return {QStringLiteral("PAUSED"), sc::kNone};
-    case 4: return {QStringLiteral("STOPPING"), sc::kTransition};
-    case 5: return {QStringLiteral("STOPPED"), sc::kNone};
-    case 6: return {QStringLiteral("END_PREPROCESS"), sc::kGood};
-    case 7: return {QStringLiteral("PAUSING"), sc::kTransition};
-    default: return {QStringLiteral("undefined"), sc::kBad};
+    case 1:
+        return {QStringLiteral("STARTING"), sc::kTransition};
+    case 2:
+        return {QStringLiteral("RUNNING"), sc::kGood};
+    case 3:
+        return {QStringLiteral("PAUSED"), sc::kNone};
+    case 4:
+        return {QStringLiteral("STOPPING"), sc::kTransition};
+    case 5:
+        return {QStringLiteral("STOPPED"), sc::kNone};
+    case 6:
+        return {QStringLiteral("END_PREPROCESS"), sc::kGood};
+    case 7:
+        return {QStringLiteral("PAUSING"), sc::kTransition};
+    default:
+        return {QStringLiteral("undefined"), sc::kBad};
     }
 }
 
 RunStateText source_state_text(int state) {
     switch (state) {
-    case 1: return {QStringLiteral("SOURCE_START"), sc::kGood};
-    case 2: return {QStringLiteral("SOURCE_STOP"), sc::kNone};
-    case 3: return {QStringLiteral("PREPARE"), sc::kTransition};
-    case 4: return {QStringLiteral("UNPREPARE"), sc::kTransition};
-    default: return {QStringLiteral("-"), sc::kBad};
+    case 1:
+        return {QStringLiteral("SOURCE_START"), sc::kGood};
+    case 2:
+        return {QStringLiteral("SOURCE_STOP"), sc::kNone};
+    case 3:
+        return {QStringLiteral("PREPARE"), sc::kTransition};
+    case 4:
+        return {QStringLiteral("UNPREPARE"), sc::kTransition};
+    default:
+        return {QStringLiteral("-"), sc::kBad};
     }
 }
 
@@ -45,8 +58,7 @@ EncoderError encoder_error(quint32 code) {
         {0xC00D1B6D, "VIDCAPCREATEWINDOW", "The video capture window was not created."},
         {0xC00D1B74, "INVALIDCALL_WHILE_ARCHIVAL_RUNNING",
          "The specified operation is not allowed when the file is being archived."},
-        {0xC00D1B79, "ARCHIVE_FILENAME_NOTSET",
-         "The archive file name is not properly specified."},
+        {0xC00D1B79, "ARCHIVE_FILENAME_NOTSET", "The archive file name is not properly specified."},
         {0xC00D1B7F, "INVALIDCALL_WHILE_ENCODER_STOPPED",
          "The specified operation is not allowed when the encoder engine is not running."},
         {0xC00D1B81, "INVALID_INPUTFPS",
@@ -60,7 +72,6 @@ EncoderError encoder_error(quint32 code) {
          "defined."},
     };
     for (const Row& r : rows)
-        if (r.code == code)
-            return {QString::fromLatin1(r.name), QString::fromLatin1(r.message)};
+        if (r.code == code) return {QString::fromLatin1(r.name), QString::fromLatin1(r.message)};
     return {QStringLiteral("ERROR"), QString()};
 }

@@ -303,8 +303,8 @@ void Encoder_Class::set_VideoState(const QString& text, StateColour colour) {
              text, colour, false);
 }
 void Encoder_Class::set_ProfilState(const QString& text, StateColour colour) {
-    stateSet(&EncoderStates::ProfilState, &EncoderStates::ProfilColor, "set_ProfilState",
-             "Profil ", text, colour, false);
+    stateSet(&EncoderStates::ProfilState, &EncoderStates::ProfilColor, "set_ProfilState", "Profil ",
+             text, colour, false);
 }
 void Encoder_Class::set_DateiState(const QString& text, StateColour colour) {
     stateSet(&EncoderStates::DateiState, &EncoderStates::DateiColor, "set_DateiState", "Datei ",
@@ -372,8 +372,8 @@ void Encoder_Class::onError(quint32 code, const QString& text) {
     if (message.isEmpty()) {
         message = languages().text(61);
         if (!text.isEmpty())
-            message += QStringLiteral(" (") + media::errorHex(code) + QStringLiteral(": ") + text +
-                       u')';
+            message +=
+                QStringLiteral(" (") + media::errorHex(code) + QStringLiteral(": ") + text + u')';
     }
     log_error(section() + QStringLiteral(" / Encoder_OnError"), message);
 }

@@ -44,8 +44,7 @@ QStringList Encoder_Class::Get_Videodrivers() {
                 add(r.name);
     }
     for (const media::SourcePluginInfo& p : media::MediaEngine::devicePlugins()) {
-        log_debug(section(),
-                  QStringLiteral("DeviceVGR:%1-%2").arg(p.name).arg(p.resources.size()));
+        log_debug(section(), QStringLiteral("DeviceVGR:%1-%2").arg(p.name).arg(p.resources.size()));
         if (p.schemeType != QStringLiteral("DeviceControl")) continue;
         for (const media::DeviceResource& r : p.resources)
             add(r.name);
@@ -57,7 +56,8 @@ QStringList Encoder_Class::Get_Videodrivers() {
     }
     list << QStringLiteral("ScreenCapture");
     if (list.size() > kMaxDevices) {
-        trace.fail(QStringLiteral("Subscript out of range (more than %1 devices)").arg(kMaxDevices));
+        trace.fail(
+            QStringLiteral("Subscript out of range (more than %1 devices)").arg(kMaxDevices));
         return {};
     }
     return list;
@@ -73,7 +73,8 @@ QStringList Encoder_Class::Get_Audiodrivers() {
                 list << r.name;
     }
     if (list.size() > kMaxDevices) {
-        trace.fail(QStringLiteral("Subscript out of range (more than %1 devices)").arg(kMaxDevices));
+        trace.fail(
+            QStringLiteral("Subscript out of range (more than %1 devices)").arg(kMaxDevices));
         return {};
     }
     return list;
@@ -163,11 +164,16 @@ void Encoder_Class::Set_Profil_Directory(bool videoOnly) {
 
 QString Encoder_Class::get_profile_family(int family) {
     switch (family) {
-    case 0: return QStringLiteral("Tavi-mpeg");
-    case 1: return QStringLiteral("Tavi-wmv7");
-    case 2: return QStringLiteral("Tavi-wmv8");
-    case 3: return QStringLiteral("Tavi-wmv9");
-    default: return QString();
+    case 0:
+        return QStringLiteral("Tavi-mpeg");
+    case 1:
+        return QStringLiteral("Tavi-wmv7");
+    case 2:
+        return QStringLiteral("Tavi-wmv8");
+    case 3:
+        return QStringLiteral("Tavi-wmv9");
+    default:
+        return QString();
     }
 }
 
@@ -230,13 +236,13 @@ ProfileInfo Encoder_Class::get_profile_info(const media::MediaProfile* profile,
         info.VideoBitrate = quality ? QStringLiteral("VBR (variable)")
                                     : per(a.videoBitrate, 1000, QStringLiteral(" Kbit/s"));
         info.VideoBuffer = per(a.videoBufferWindow, 1000, QStringLiteral(" s"));
-        info.VideoQuality = quality ? locale.toString(a.videoQuality) + QStringLiteral(" %")
-                                    : QStringLiteral("-");
+        info.VideoQuality =
+            quality ? locale.toString(a.videoQuality) + QStringLiteral(" %") : QStringLiteral("-");
         info.VideoFPS = per(a.videoFrameRate, 1000, QStringLiteral(" frames/s"));
         info.VideoSharpness = locale.toString(a.videoSharpness) + QStringLiteral(" %");
         info.KeyFrame = per(a.keyFrameDistance, 10000000, QStringLiteral(" s"));
-        info.BitrateMode = quality ? QStringLiteral("VBR (Quality based)")
-                                   : QStringLiteral("CBR (Bitrate based)");
+        info.BitrateMode =
+            quality ? QStringLiteral("VBR (Quality based)") : QStringLiteral("CBR (Bitrate based)");
         info.TotalBitrate = quality ? QStringLiteral("VBR (variable)")
                                     : per(p.totalBitrate(), 1000, QStringLiteral(" Kbit/s"));
     }
@@ -324,14 +330,16 @@ bool Encoder_Class::set_TVinput(int input, int channel) {
     // A refusal of the device counts as done, as the generic failure does.
     if (input >= 0 && !engine_->selectTvInput(input))
         log_debug(section(), QStringLiteral("TV input %1 not selected").arg(input));
-    const QList<media::TvInput> inputs = engine_->tvInputs();
     const int current = input >= 0 ? input : engine_->currentTvInput();
-    if (current < 0 || current >= inputs.size()) return false;
-    const media::TvInput& in = inputs[current];
-    if (channel < in.lowChannel || channel > in.highChannel) return false;
+    if (!channel_fits(engine_->tvInputs(), current, channel)) return false;
     if (!engine_->tuneTvChannel(channel))
         log_debug(section(), QStringLiteral("TV channel %1 not tuned").arg(channel));
     return true;
+}
+
+bool Encoder_Class::channel_fits(const QList<media::TvInput>& inputs, int input, int channel) {
+    if (input < 0 || input >= inputs.size()) return false;
+    return channel >= inputs[input].lowChannel && channel <= inputs[input].highChannel;
 }
 
 // ---- Video optimisation ----------------------------------------------------------------
@@ -358,25 +366,45 @@ std::optional<qint16> Encoder_Class::optimize_Video(const std::function<void(int
 
 QString Encoder_Class::get_optimization_name(int code) {
     switch (code) {
-    case 0x1: return QStringLiteral("STANDARD");
-    case 0x2: return QStringLiteral("DEINTERLACE");
-    case 0x3: return QStringLiteral("INVERSETELECINE");
-    case 0x4: return QStringLiteral("PROCESS_INTERLACED");
-    case 0x10: return QStringLiteral("TELECINE_AUTO");
-    case 0x20: return QStringLiteral("TELECINE_AA_TOP");
-    case 0x30: return QStringLiteral("TELECINE_BB_TOP");
-    case 0x40: return QStringLiteral("TELECINE_BC_TOP");
-    case 0x50: return QStringLiteral("TELECINE_CD_TOP");
-    case 0x60: return QStringLiteral("TELECINE_DD_TOP");
-    case 0x70: return QStringLiteral("TELECINE_AA_BOTTOM");
-    case 0x80: return QStringLiteral("TELECINE_BB_BOTTOM");
-    case 0x90: return QStringLiteral("TELECINE_BC_BOTTOM");
-    case 0xA0: return QStringLiteral("TELECINE_CD_BOTTOM");
-    case 0xB0: return QStringLiteral("TELECINE_DD_BOTTOM");
-    case 0x100: return QStringLiteral("FLIPPING_VERTICAL");
-    case 0x1000: return QStringLiteral("INTERLACED_AUTO");
-    case 0x2000: return QStringLiteral("INTERLACED_TOP_FIRST");
-    case 0x3000: return QStringLiteral("INTERLACED_BOTTOM_FIRST");
-    default: return QStringLiteral("Other");
+    case 0x1:
+        return QStringLiteral("STANDARD");
+    case 0x2:
+        return QStringLiteral("DEINTERLACE");
+    case 0x3:
+        return QStringLiteral("INVERSETELECINE");
+    case 0x4:
+        return QStringLiteral("PROCESS_INTERLACED");
+    case 0x10:
+        return QStringLiteral("TELECINE_AUTO");
+    case 0x20:
+        return QStringLiteral("TELECINE_AA_TOP");
+    case 0x30:
+        return QStringLiteral("TELECINE_BB_TOP");
+    case 0x40:
+        return QStringLiteral("TELECINE_BC_TOP");
+    case 0x50:
+        return QStringLiteral("TELECINE_CD_TOP");
+    case 0x60:
+        return QStringLiteral("TELECINE_DD_TOP");
+    case 0x70:
+        return QStringLiteral("TELECINE_AA_BOTTOM");
+    case 0x80:
+        return QStringLiteral("TELECINE_BB_BOTTOM");
+    case 0x90:
+        return QStringLiteral("TELECINE_BC_BOTTOM");
+    case 0xA0:
+        return QStringLiteral("TELECINE_CD_BOTTOM");
+    case 0xB0:
+        return QStringLiteral("TELECINE_DD_BOTTOM");
+    case 0x100:
+        return QStringLiteral("FLIPPING_VERTICAL");
+    case 0x1000:
+        return QStringLiteral("INTERLACED_AUTO");
+    case 0x2000:
+        return QStringLiteral("INTERLACED_TOP_FIRST");
+    case 0x3000:
+        return QStringLiteral("INTERLACED_BOTTOM_FIRST");
+    default:
+        return QStringLiteral("Other");
     }
 }

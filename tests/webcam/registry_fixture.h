@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/languages.h"
 #include "core/dialogs.h"
+#include "core/languages.h"
 #include "core/logs.h"
 #include "core/settings_store.h"
 #include "support/log_lines.h"
