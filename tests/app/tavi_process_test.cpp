@@ -2,14 +2,18 @@
 // program folder and settings folder.
 #include "admin/admin_class.h"
 #include "support/foreign_listener.h"
+#include "support/media_support.h"
 #include "support/temp_env.h"
 #include "support/zip_reader.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QThread>
 
 #include <csignal>
@@ -398,4 +402,38 @@ TEST_F(TaviProcess, TinyLogLimitsArchiveDuringStartUpAndLoseNoLine) {
     const QByteArray errors = log_with_archives(errorLog());
     EXPECT_EQ(errors.count("Status_Logfile / init_log"), 1);
     EXPECT_EQ(errors.count("Error_Logfile / init_log"), 0); // 300 is a limit that works
+}
+
+// A webcam marked for automatic start with the sample video as its source: once the program
+// has started, viewers can watch it.
+TEST_F(TaviProcess, AnAutostartWebcamStreamsSoonAfterTheStart) {
+    const int port = media_test::freePort();
+    QDir().mkpath(env.settingsDir());
+    write_all(env.settingsDir() + "/Tavi_Settings.ini",
+              "[Encoder_Class WEBCAM 1]\nmvarAutostart=1\nmvarEncode_Datei=1\n"
+              "mvarEncode_Datei_Schleife=1\nmvarDateiDriver=" +
+                  QFile::encodeName(program("Templates/Sample.wmv")) +
+                  "\nmvarPull_Port=" + QByteArray::number(port) + "\n");
+    QElapsedTimer clock;
+    clock.start();
+    start(first);
+    ASSERT_TRUE(waitForText(statusLog(), "Willkommen zu Tavicam Tavi", first))
+        << first.readAllStandardError().toStdString();
+    // Streaming within 5 s of the start: a player decodes it.
+    QTcpSocket probe;
+    while (clock.elapsed() < 5000) {
+        probe.connectToHost(QHostAddress::LocalHost, quint16(port));
+        if (probe.waitForConnected(200)) break;
+        QThread::msleep(100);
+    }
+    probe.abort();
+    EXPECT_LT(clock.elapsed(), 5000);
+    const media_test::Decoded d =
+        media_test::decode(QStringLiteral("http://127.0.0.1:%1/").arg(port), 1.5);
+    EXPECT_GE(d.videoFrames, 5) << d.errors.toStdString();
+    EXPECT_TRUE(read_all(statusLog()).contains("Autostart Encoder WEBCAM 1"));
+    EXPECT_TRUE(read_all(statusLog()).contains("Encoder started."));
+    ::kill(pid_t(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(kWaitMs));
+    EXPECT_EQ(first.exitCode(), 0);
 }
