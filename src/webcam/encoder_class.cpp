@@ -75,9 +75,12 @@ Encoder_Class::Windows& Encoder_Class::windows() {
 Encoder_Class::Encoder_Class(QObject* parent)
     : QObject(parent), engine_(std::make_unique<media::MediaEngine>()) {
     connectEngine();
+    register_encoder_view(this);
 }
 
-Encoder_Class::~Encoder_Class() = default;
+Encoder_Class::~Encoder_Class() {
+    unregister_encoder_view(this);
+}
 
 QString Encoder_Class::section() const {
     return QStringLiteral("Encoder_Class ") + WebcamName;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/encoder_states.h"
+#include "core/encoder_view.h"
 #include "core/profile_info.h"
 #include "core/webcam_identity.h"
 #include "platform/media/device_catalog.h"
@@ -36,7 +37,7 @@ class MediaEngine;
 // GUI thread only. Starting lets pending events run (around preparing and starting the
 // engine), so engine events, timer ticks and window events may arrive in the middle of a
 // start; callers disable their buttons first.
-class Encoder_Class : public QObject, public WebcamIdentity {
+class Encoder_Class : public QObject, public WebcamIdentity, public EncoderView {
     Q_OBJECT
 public:
     // The webcam's windows, registered by the window library as it comes up (in tests by
@@ -155,6 +156,13 @@ public:
 
     // The partners of this webcam; nullptr until their objects offer them.
     void setPartners(EncoderFilters* filters, EncoderWebPage* page);
+
+    // What other subsystems read (EncoderView).
+    QString webcamName() const override { return WebcamName; }
+    int pullPort() const override { return pullPort_; }
+    bool isRunning() const override { return IsRunning(); }
+    EncoderStates states() const override { return states_; }
+    ProfileInfo profileInfo() override { return get_profile_info(); }
 
     media::MediaEngine& engine() { return *engine_; }
     const media::MediaEngine& engine() const { return *engine_; }
