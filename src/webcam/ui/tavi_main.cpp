@@ -200,7 +200,9 @@ void Tavi_Main::Form_Load(const WindowHost* main) {
     for (Hintergrund* frame : {frameQ_, statusFrame_, sessionFrame_})
         frame->setCaption(frame->Caption());
     apply_tooltips(this);
-    setExpanded(false);
+    // Collapsed, as the recording box is off in a new window (unless the encoder's state
+    // changed while this handler let events run, and loaded the window with it on).
+    setExpanded(sessionCheck_->isChecked());
     if (main) place_in_main_window(this, *main, windowWidth(), collapsedHeight());
 }
 

@@ -106,11 +106,7 @@ private:
     // The encoder's control window, opened as the navigation bar opens it.
     Tavi_Main* open() {
         encoder->Show_Encoder(false);
-        Tavi_Main* w = window();
-        if (w) {
-            QTest::qWait(0);
-        }
-        return w;
+        return window();
     }
 
     static QSize inner(int heightWithoutAllowance) {
