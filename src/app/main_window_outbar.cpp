@@ -13,6 +13,8 @@
 #include "core/themed_frame.h"
 #include "webcam/controller_class.h"
 #include "webcam/menuaufrufe.h"
+#include "webcam/ui/encoder_windows.h"
+#include "webcam/webcam_items.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -69,6 +71,10 @@ void Tavi_MDI::connectRegistry() {
     registry.openers().administration = [this] { open_admin_window(*this); };
     heartbeat_->hooks().encoders = [] { controller().heartbeat_encoders(); };
     registry.openers().allgemeines = [this] { open_allgemein_window(*this); };
+    registry.openers().webcam_window = [](const QString& webcam, LangCaption item) {
+        open_webcam_item(controller(), webcam, item);
+    };
+    install_encoder_windows(*this);
 }
 
 void Tavi_MDI::disconnectRegistry() {
@@ -79,6 +85,8 @@ void Tavi_MDI::disconnectRegistry() {
         registry.openers().administration = nullptr;
         heartbeat_->hooks().encoders = nullptr;
         registry.openers().allgemeines = nullptr;
+        registry.openers().webcam_window = nullptr;
+        uninstall_encoder_windows(*this);
     }
     set_busy_pointer(false);
     set_busy_pointer_handler({});

@@ -1,17 +1,20 @@
-#include "core/languages.h"
+#include "app/main_window.h"
+#include "app/start_modul.h"
 #include "controls/outbar_model.h"
 #include "controls/ui/ucoutbar.h"
 #include "core/authorization.h"
 #include "core/dialogs.h"
 #include "core/heartbeat.h"
+#include "core/languages.h"
 #include "core/logs.h"
 #include "core/settings_store.h"
 #include "core/ui/child_window.h"
+#include "core/ui/design_geometry.h"
 #include "core/ui/log_window.h"
-#include "app/main_window.h"
-#include "app/start_modul.h"
 #include "platform/desktop.h"
 #include "support/temp_env.h"
+#include "webcam/controller_class.h"
+#include "webcam/ui/tavi_main.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -19,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -36,7 +40,8 @@ private:
     void writeLanguages() {
         QDir().mkpath(env->programDir() + "/Lang");
         write_all(env->programDir() + "/Lang/Deutsch.txt",
-                  "[Text]\nT3=Sprache\nT4=gewählt.\n[Tavi_MDI]\nc_mnu_LogFiles=&Protokolle\n");
+                  "[Text]\nT3=Sprache\nT4=gewählt.\n[Tavi_MDI]\nc_mnu_LogFiles=&Protokolle\n"
+                  "[Interna]\nT_Konfiguration=Konfiguration\nT_Encoder=Encoder\n");
         write_all(env->programDir() + "/Lang/English.txt",
                   "[Text]\nT3=Language\nT4=selected.\n[Tavi_MDI]\nc_mnu_LogFiles=&Logs\n");
     }
@@ -128,6 +133,17 @@ private slots:
         QCOMPARE(w.progressBar(1)->parentWidget(), w.statusBar());
         QVERIFY(w.progressBar(3)->isVisible());
         QCOMPARE(w.progressBar(3)->value(), 0);
+
+        // A webcam's "Encoder" item opens its control window in the window area.
+        controller().Outbarclick(w.outbarModel().Bands().Item(2)->Items().Item(2));
+        const QList<QMdiSubWindow*> opened = w.mdiArea()->subWindowList();
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(opened[0]->isVisible());
+        QCOMPARE(opened[0]->widget()->objectName(), QStringLiteral("Tavi_Main"));
+        QCOMPARE(opened[0]->widget()->windowTitle(), QStringLiteral("Encoder HOF"));
+        // The frame around it keeps the window's collapsed design size.
+        QTRY_COMPARE(opened[0]->widget()->size(),
+                     design_inner_size(Tavi_Main::windowWidth(), Tavi_Main::collapsedHeight()));
         w.quit_program(false);
     }
 

@@ -7,6 +7,7 @@
 #include "publish/webclient_class.h"
 #include "registry_fixture.h"
 #include "webcam/encoder_class.h"
+#include "webcam/webcam_items.h"
 
 #include <QRegularExpression>
 
@@ -203,6 +204,47 @@ TEST_F(RegistryTest, ItemClicksGoToTheirWindowsBehindTheirPasswordChecks) {
     EXPECT_TRUE(has_line(status_log(), "Administration Form", "Öffne Administration ..."));
     EXPECT_TRUE(has_line(status_log(), "Online_Update Form", "Öffne Online_Update ..."));
     EXPECT_TRUE(has_line(debug_log(), "ControllerClass", "Ende Outbarclick"));
+}
+
+// The main window's opener of a webcam's items: the four windows of the encoder, each
+// behind its password check; the encoder's window is prepared (hidden) also when refused.
+TEST_F(RegistryTest, WebcamItemsOpenTheEncodersWindows) {
+    store("Count", "2");
+    store("Name2", "HOF");
+    Controller_Class registry;
+    registry.openers().webcam_window = [&](const QString& webcam, LangCaption item) {
+        open_webcam_item(registry, webcam, item);
+    };
+    build(registry);
+    QStringList opened;
+    Encoder_Class::Windows& windows = Encoder_Class::windows();
+    windows.show_control = [&](Encoder_Class& e, bool hidden) {
+        opened << e.WebcamName + (hidden ? "/Encoder hidden" : "/Encoder");
+    };
+    windows.show_config = [&](Encoder_Class& e) { opened << e.WebcamName + "/Konfiguration"; };
+    windows.show_preview = [&](Encoder_Class& e) { opened << e.WebcamName + "/Vorschau"; };
+    windows.show_statistics = [&](Encoder_Class& e) { opened << e.WebcamName + "/Statistik"; };
+    QList<int> asked;
+    set_authorization_check([&](int n) {
+        asked << n;
+        return n != 3 || asked.size() > 1; // the first Encoder click is refused
+    });
+
+    auto click = [&](int band, int item) {
+        registry.Outbarclick(outbar_.Bands().Item(band)->Items().Item(item));
+    };
+    click(1, 2); // WEBCAM 1: Encoder (refused)
+    click(2, 2); // HOF: Encoder
+    click(2, 1); // HOF: Konfiguration
+    click(2, 3); // HOF: Vorschau
+    click(2, 4); // HOF: Statistik
+    click(2, 6); // HOF: Konferenz (no window of the encoder)
+    Encoder_Class::windows() = {};
+    EXPECT_EQ(opened, QStringList({"WEBCAM 1/Encoder hidden", "HOF/Encoder", "HOF/Konfiguration",
+                                   "HOF/Vorschau", "HOF/Statistik"}));
+    EXPECT_EQ(asked, QList<int>({3, 3, 2, 4, 5}));
+    EXPECT_TRUE(has_line(status_log(), "Encoder_Class HOF", "Öffne Encoder ..."));
+    EXPECT_TRUE(has_line(status_log(), "Encoder_Class WEBCAM 1", "Öffne Encoder ..."));
 }
 
 TEST_F(RegistryTest, ItemsKeepWorkingAfterALanguageSwitch) {

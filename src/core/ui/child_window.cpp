@@ -33,3 +33,16 @@ bool child_window_visible(const QWidget* window) {
     const QMdiSubWindow* sub = frameOf(window);
     return sub ? sub->isVisible() : window->isVisible();
 }
+
+void resize_child_window(QWidget* window, const QSize& inner) {
+    // The frame's title bar and borders are its contents margins.
+    if (QMdiSubWindow* sub = frameOf(window))
+        sub->resize(inner + sub->size() - sub->contentsRect().size());
+    window->resize(inner);
+}
+
+bool child_window_normal(const QWidget* window) {
+    const QWidget* frame = frameOf(window);
+    if (!frame) frame = window;
+    return !(frame->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+class QSize;
 class QWidget;
 
 // Shows or hides a window together with the frame the main window's window area gives
@@ -7,3 +8,9 @@ class QWidget;
 void show_child_window(QWidget* window);
 void hide_child_window(QWidget* window);
 bool child_window_visible(const QWidget* window);
+
+// Gives a window's inside a new size, its frame in the window area growing or shrinking
+// with it.
+void resize_child_window(QWidget* window, const QSize& inner);
+// Whether the window (its frame, in the window area) is neither minimised nor maximised.
+bool child_window_normal(const QWidget* window);

@@ -9,10 +9,14 @@ constexpr int kFrameWidth = 120;
 constexpr int kFrameHeight = 405;
 } // namespace
 
-void resize_to_design(QWidget* w, int widthTwips, int heightTwips) {
+QSize design_inner_size(int widthTwips, int heightTwips) {
     const ThemedFrame& f = themed_frame();
-    w->resize(twips(widthTwips - kFrameWidth - f.width),
-              twips(heightTwips - kFrameHeight - f.height));
+    return {twips(widthTwips - kFrameWidth - f.width),
+            twips(heightTwips - kFrameHeight - f.height)};
+}
+
+void resize_to_design(QWidget* w, int widthTwips, int heightTwips) {
+    w->resize(design_inner_size(widthTwips, heightTwips));
 }
 
 QSize inner_design_size(const QWidget* w) {

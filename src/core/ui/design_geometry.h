@@ -12,6 +12,8 @@ class QWidget;
 // that a window adds at load is taken off again when it lays out its controls, so both
 // cancel out: what stays is the design.
 
+// The inside in pixels of a window of a design size (allowance included by the caller).
+QSize design_inner_size(int widthTwips, int heightTwips);
 // Sizes the inside of w for a design window size (allowance included by the caller).
 void resize_to_design(QWidget* w, int widthTwips, int heightTwips);
 // The design size of w's current size, less the themed-frame allowance: the W and H that
