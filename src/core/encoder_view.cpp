@@ -2,9 +2,11 @@
 
 namespace {
 
+// Never destroyed: encoders owned by the program's registry unregister while the process's
+// statics are torn down, possibly after this list would have gone.
 QList<EncoderView*>& views() {
-    static QList<EncoderView*> list;
-    return list;
+    static auto* list = new QList<EncoderView*>;
+    return *list;
 }
 
 } // namespace
