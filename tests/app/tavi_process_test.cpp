@@ -435,5 +435,7 @@ TEST_F(TaviProcess, AnAutostartWebcamStreamsSoonAfterTheStart) {
     EXPECT_TRUE(read_all(statusLog()).contains("Encoder started."));
     ::kill(pid_t(first.processId()), SIGTERM);
     ASSERT_TRUE(first.waitForFinished(kWaitMs));
+    // Ending with a running webcam is a clean end (the engines go with the registry).
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
 }
