@@ -58,6 +58,13 @@ template <typename T> T strict(const Setting<T>& setting, const QString& section
     return T(*value);
 }
 
+// A setter's usual work: the key first, then the value in memory.
+template <typename T, typename V>
+void store(const QString& section, const Setting<T>& setting, T& member, const V& value) {
+    setting.write(section, T(value));
+    member = T(value);
+}
+
 // Creates one folder level; false when it is missing afterwards.
 bool make_folder(const QString& path) {
     if (QFileInfo(path).isDir()) return true;
@@ -134,18 +141,15 @@ void Encoder_Class::loadSettings() {
 }
 
 void Encoder_Class::setTVInput(qint16 v) {
-    kTVInput.write(section(), v);
-    tvInput_ = v;
+    store(section(), kTVInput, tvInput_, v);
 }
 
 void Encoder_Class::setTVKanal(qint16 v) {
-    kTVKanal.write(section(), v);
-    tvKanal_ = v;
+    store(section(), kTVKanal, tvKanal_, v);
 }
 
 void Encoder_Class::setAutostart(bool on) {
-    kAutostart.write(section(), on);
-    autostart_ = on;
+    store(section(), kAutostart, autostart_, on);
 }
 
 void Encoder_Class::setAutowach(bool on) {
@@ -155,73 +159,59 @@ void Encoder_Class::setAutowach(bool on) {
 }
 
 void Encoder_Class::setAutowachtage(qint16 v) {
-    kAutowachtage.write(section(), v);
-    autowachtage_ = v;
+    store(section(), kAutowachtage, autowachtage_, v);
 }
 
 void Encoder_Class::setOptimization(qint16 v) {
-    kOptimization.write(section(), v);
-    optimization_ = v;
+    store(section(), kOptimization, optimization_, v);
 }
 
 void Encoder_Class::setProfilDirIndex(qint16 v) {
-    kProfilDirIndex.write(section(), v);
-    profilDirIndex_ = v;
+    store(section(), kProfilDirIndex, profilDirIndex_, v);
 }
 
 void Encoder_Class::setDesc_Title(const QString& v) {
-    kDescTitle.write(section(), v);
-    descTitle_ = v;
+    store(section(), kDescTitle, descTitle_, v);
 }
 
 void Encoder_Class::setDesc_Author(const QString& v) {
-    kDescAuthor.write(section(), v);
-    descAuthor_ = v;
+    store(section(), kDescAuthor, descAuthor_, v);
 }
 
 void Encoder_Class::setDesc_Copyright(const QString& v) {
-    kDescCopyright.write(section(), v);
-    descCopyright_ = v;
+    store(section(), kDescCopyright, descCopyright_, v);
 }
 
 void Encoder_Class::setDesc_Description(const QString& v) {
-    kDescDescription.write(section(), v);
-    descDescription_ = v;
+    store(section(), kDescDescription, descDescription_, v);
 }
 
 void Encoder_Class::setDesc_Rating(const QString& v) {
-    kDescRating.write(section(), v);
-    descRating_ = v;
+    store(section(), kDescRating, descRating_, v);
 }
 
 void Encoder_Class::setEncode_Video(bool on) {
-    kEncodeVideo.write(section(), on);
-    encodeVideo_ = on;
+    store(section(), kEncodeVideo, encodeVideo_, on);
 }
 
 void Encoder_Class::setEncode_Audio(bool on) {
-    kEncodeAudio.write(section(), on);
-    encodeAudio_ = on;
+    store(section(), kEncodeAudio, encodeAudio_, on);
 }
 
 void Encoder_Class::setEncode_Datei(bool on) {
-    kEncodeDatei.write(section(), on);
-    encodeDatei_ = on;
+    store(section(), kEncodeDatei, encodeDatei_, on);
 }
 
 void Encoder_Class::setEncode_Datei_Schleife(bool on) {
-    kEncodeDateiSchleife.write(section(), on);
-    encodeDateiSchleife_ = on;
+    store(section(), kEncodeDateiSchleife, encodeDateiSchleife_, on);
 }
 
 void Encoder_Class::setVideoDriver(const QString& v) {
-    kVideoDriver.write(section(), v);
-    videoDriver_ = v;
+    store(section(), kVideoDriver, videoDriver_, v);
 }
 
 void Encoder_Class::setAudioDriver(const QString& v) {
-    kAudioDriver.write(section(), v);
-    audioDriver_ = v;
+    store(section(), kAudioDriver, audioDriver_, v);
 }
 
 void Encoder_Class::setDateiDriver(const QString& path) {
@@ -236,13 +226,11 @@ void Encoder_Class::setDateiDriver(const QString& path) {
 }
 
 void Encoder_Class::setProfile(const QString& v) {
-    kProfile.write(section(), v);
-    profile_ = v;
+    store(section(), kProfile, profile_, v);
 }
 
 void Encoder_Class::setPull_Port(qint32 v) {
-    kPullPort.write(section(), v);
-    pullPort_ = v;
+    store(section(), kPullPort, pullPort_, v);
 }
 
 void Encoder_Class::setAudioVideoPfad(const QString& v) {
@@ -256,18 +244,15 @@ void Encoder_Class::setAudioVideoPfad(const QString& v) {
 }
 
 void Encoder_Class::setAudioVideoFilename(const QString& v) {
-    kAudioVideoFilename.write(section(), v);
-    audioVideoFilename_ = v;
+    store(section(), kAudioVideoFilename, audioVideoFilename_, v);
 }
 
 void Encoder_Class::setFileDuration(qint32 v) {
-    kFileDuration.write(section(), v);
-    fileDuration_ = v;
+    store(section(), kFileDuration, fileDuration_, v);
 }
 
 void Encoder_Class::setFileSize(qint32 v) {
-    kFileSize.write(section(), v);
-    fileSize_ = v;
+    store(section(), kFileSize, fileSize_, v);
 }
 
 void Encoder_Class::setSession(bool on) {
