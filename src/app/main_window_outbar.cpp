@@ -3,6 +3,8 @@
 #include "admin/ui/tavi_admin.h"
 #include "admin/ui/tavi_allgemein.h"
 #include "app/main_window.h"
+#include "conference/konferenz_class.h"
+#include "conference/ui/tavi_konferenz.h"
 #include "controls/outbar_model.h"
 #include "controls/ui/outbar_icons.h"
 #include "controls/ui/progress_panel.h"
@@ -69,6 +71,16 @@ void Tavi_MDI::connectRegistry() {
     registry.openers().administration = [this] { open_admin_window(*this); };
     heartbeat_->hooks().encoders = [] { controller().heartbeat_encoders(); };
     registry.openers().allgemeines = [this] { open_allgemein_window(*this); };
+    registry.openers().webcam_window = [this](const QString& webcam, LangCaption item) {
+        switch (item) {
+        case LangCaption::T_Konferenz:
+            if (Konferenz_Class* k = controller().Finde_Item3(webcam))
+                open_konferenz_window(*this, *k);
+            break;
+        default:
+            break;
+        }
+    };
 }
 
 void Tavi_MDI::disconnectRegistry() {
@@ -79,6 +91,7 @@ void Tavi_MDI::disconnectRegistry() {
         registry.openers().administration = nullptr;
         heartbeat_->hooks().encoders = nullptr;
         registry.openers().allgemeines = nullptr;
+        registry.openers().webcam_window = nullptr;
     }
     set_busy_pointer(false);
     set_busy_pointer_handler({});

@@ -2,9 +2,11 @@
 
 namespace {
 
+// Never destroyed: the registry's encoders leave the list in their destructors, which run
+// at the program's end after the statics made later (such as a list of our own) are gone.
 QList<EncoderView*>& views() {
-    static QList<EncoderView*> list;
-    return list;
+    static auto* list = new QList<EncoderView*>;
+    return *list;
 }
 
 } // namespace
