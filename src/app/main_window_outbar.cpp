@@ -3,6 +3,8 @@
 #include "admin/ui/tavi_admin.h"
 #include "admin/ui/tavi_allgemein.h"
 #include "app/main_window.h"
+#include "conference/konferenz_class.h"
+#include "conference/ui/tavi_konferenz.h"
 #include "controls/outbar_model.h"
 #include "controls/ui/outbar_icons.h"
 #include "controls/ui/progress_panel.h"
@@ -71,8 +73,18 @@ void Tavi_MDI::connectRegistry() {
     registry.openers().administration = [this] { open_admin_window(*this); };
     heartbeat_->hooks().encoders = [] { controller().heartbeat_encoders(); };
     registry.openers().allgemeines = [this] { open_allgemein_window(*this); };
-    registry.openers().webcam_window = [](const QString& webcam, LangCaption item) {
-        open_webcam_item(controller(), webcam, item);
+    // A webcam band's items: the encoder's windows (open_webcam_item) and the windows of
+    // the webcam's other objects.
+    registry.openers().webcam_window = [this](const QString& webcam, LangCaption item) {
+        switch (item) {
+        case LangCaption::T_Konferenz:
+            if (Konferenz_Class* k = controller().Finde_Item3(webcam))
+                open_konferenz_window(*this, *k);
+            break;
+        default:
+            open_webcam_item(controller(), webcam, item);
+            break;
+        }
     };
     install_encoder_windows(*this);
 }

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Writes data as the file's whole new content, or leaves the file as it was: the data goes
+// into a temporary file beside it, which takes the file's place only when every byte has
+// been written. (A write that the system cuts short, on a full disk or past a size limit,
+// is not always reported by a buffered QSaveFile, which would then put a cut file in
+// place: the write here is unbuffered and its count is checked.) False with a description
+// in error when the file is unchanged.
+bool write_whole_file(const QString& path, const QByteArray& data, QString* error = nullptr);
