@@ -1,11 +1,12 @@
 #include "admin/autostart_entry.h"
 
+#include "platform/whole_file.h"
+
 #include "platform/program_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -80,11 +81,9 @@ QString write_autostart_entry(bool minimised) {
     const QString path = autostart_entry_path();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return QStringLiteral("Cannot create the folder ") + QFileInfo(path).absolutePath();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return path + QStringLiteral(": ") + file.errorString();
-    const QByteArray content = autostart_entry_content(autostart_program(), minimised);
-    if (file.write(content) != content.size() || !file.commit())
-        return path + QStringLiteral(": ") + file.errorString();
+    QString why;
+    if (!write_whole_file(path, autostart_entry_content(autostart_program(), minimised), &why))
+        return path + QStringLiteral(": ") + why;
     return {};
 }
 

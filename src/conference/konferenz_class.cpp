@@ -1,7 +1,7 @@
 #include "conference/konferenz_class.h"
 
 #include "conference/konferenz_page.h"
-#include "conference/whole_file.h"
+#include "platform/whole_file.h"
 #include "core/authorization.h"
 #include "core/encoder_view.h"
 #include "core/funktionen.h"

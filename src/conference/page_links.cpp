@@ -1,7 +1,7 @@
 #include "conference/page_links.h"
 
 #include "conference/konferenz_page.h"
-#include "conference/whole_file.h"
+#include "platform/whole_file.h"
 #include "core/funktionen.h"
 
 #include <QRegularExpression>

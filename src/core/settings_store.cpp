@@ -1,5 +1,7 @@
 #include "core/settings_store.h"
 
+#include "platform/whole_file.h"
+
 #include "core/ini_document.h"
 #include "platform/private_files.h"
 
@@ -8,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
@@ -101,28 +102,21 @@ bool SettingsStore::write() {
         problem_(QStringLiteral("Settings folder %1 cannot be created").arg(folder_));
         return false;
     }
-    // The new file replaces the old one by a rename; it is the owner's alone from the start,
-    // also when the file it replaces was readable by others.
-    QSaveFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly)) {
-        problem_(QStringLiteral("Settings file %1 cannot be written: %2")
-                     .arg(filePath(), file.errorString()));
-        return false;
-    }
-    if (!restrict_to_owner(file.handle())) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        file.cancelWriting();
-        problem_(QStringLiteral("Settings file %1 cannot be written: %2").arg(filePath(), reason));
-        return false;
-    }
-    file.write(doc_->serialize().toUtf8());
-    if (!file.commit()) {
-        problem_(QStringLiteral("Settings file %1 cannot be written: %2")
-                     .arg(filePath(), file.errorString()));
+    // The new file replaces the old one by a rename only once it is written whole (a full
+    // disk leaves the old one); it is the owner's alone from the start, also when the file
+    // it replaces was readable by others.
+    QString why;
+    const bool written = write_whole_file(
+        filePath(), doc_->serialize().toUtf8(), &why, [](int handle, QString* reason) {
+            if (restrict_to_owner(handle)) return true;
+            *reason = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        });
+    if (!written) {
+        problem_(QStringLiteral("Settings file %1 cannot be written: %2").arg(filePath(), why));
         return false;
     }
     // The rename is only safe from a power cut once the folder is on the disk too.
-    QString why;
     if (!sync_folder(folder_, &why)) {
         problem_(QStringLiteral("Settings file %1 cannot be written: %2").arg(filePath(), why));
         return false;

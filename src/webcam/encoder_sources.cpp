@@ -6,6 +6,7 @@
 #include "core/logs.h"
 #include "platform/media/media_engine.h"
 #include "platform/program_folder.h"
+#include "platform/whole_file.h"
 #include "webcam/encoder_class.h"
 
 #include <QCoreApplication>
@@ -297,8 +298,9 @@ bool Encoder_Class::change_Profil(const QString& name, int width, int height, in
     if (fileName.isEmpty() || fileName.contains(u'/') || fileName.contains(u'\\') ||
         fileName.startsWith(u'.'))
         fileName = QFileInfo(p.filePath()).fileName();
-    if (!p.save(path_join(profiles_.directory(), fileName))) {
-        trace.fail(p.errorText());
+    QString why;
+    if (!write_whole_file(path_join(profiles_.directory(), fileName), p.toXml(), &why)) {
+        trace.fail(why);
         return false;
     }
     profiles_.refresh();

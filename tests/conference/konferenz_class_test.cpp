@@ -4,6 +4,7 @@
 #include "core/dialogs.h"
 #include "core/languages.h"
 #include "core/settings_store.h"
+#include "support/file_size_limit.h"
 #include "support/log_lines.h"
 #include "support/temp_env.h"
 
@@ -257,26 +258,6 @@ TEST_F(KonferenzTest, AMissingTemplateWritesAnEmptyPage) {
     EXPECT_EQ(errors(), QStringList{"Konferenz_Class WEBCAM 1 / save_Zieldatei | Die Vorlage '" +
                                     shippedTemplate() + "' für die Konferenz existiert nicht !"});
 }
-
-// Files may not grow past a few bytes while it lives, as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
-    sighandler_t oldHandler_;
-};
 
 TEST_F(KonferenzTest, APageThatCannotBeWrittenIsAnErrorAndTheOldOneStays) {
     auto k = make("WEBCAM 1");

@@ -1,5 +1,6 @@
 #include "core/setting_values.h"
 #include "core/settings_store.h"
+#include "support/file_size_limit.h"
 #include "support/temp_env.h"
 
 #include <QDir>
@@ -144,6 +145,35 @@ TEST(SettingsStore, WriteFailuresAreReportedOnceAndTheValueIsKept) {
     // The program goes on with the value it set.
     EXPECT_EQ(store.get_setting("Allgemeines Class", "mvarTooltips", ""), "1");
     EXPECT_TRUE(store.takeProblems().isEmpty()); // reported, not kept
+}
+
+// A full disk in the middle of a save: the settings file keeps its whole earlier content (a
+// cut file would lose every setting after the cut at the next start).
+TEST(SettingsStore, ASaveThatTheDiskCutsShortLeavesTheOldFileWhole) {
+    TempEnv env;
+    QStringList reported;
+    set_settings_problem_reporter([&](const QString& p) { reported << p; });
+    SettingsStore store(env.settingsDir(), "Tavi_Settings");
+    for (int i = 0; i < 40; ++i)
+        store.save_setting("Controller_Class", QStringLiteral("Name%1").arg(i),
+                           QStringLiteral("WEBCAM WITH A LONG NAME %1").arg(i));
+    const QString file = env.settingsDir() + "/Tavi_Settings.ini";
+    const QByteArray before = read_all(file);
+    ASSERT_GT(before.size(), 1200);
+    {
+        FileSizeLimit full(1024);
+        store.save_setting("Controller_Class", "Count", "4");
+    }
+    set_settings_problem_reporter({});
+    EXPECT_EQ(read_all(file), before);
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported[0].contains("cannot be written")) << reported[0].toStdString();
+    EXPECT_EQ(QDir(env.settingsDir()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"Tavi_Settings.ini"}); // no temporary file left behind
+    // The value stays in effect and reaches the disk with the next save that fits.
+    EXPECT_EQ(store.get_setting("Controller_Class", "Count", ""), "4");
+    store.save_setting("Controller_Class", "Name1", "HOF");
+    EXPECT_TRUE(read_all(file).contains("Count=4"));
 }
 
 namespace {

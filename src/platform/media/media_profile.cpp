@@ -3,7 +3,6 @@
 #include "platform/media/ffmpeg_util.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -70,16 +69,10 @@ bool MediaProfile::load(const QString& path) {
     return true;
 }
 
-bool MediaProfile::save(const QString& path) {
-    m_error.clear();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_error =
-            QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString();
-        return false;
-    }
+QByteArray MediaProfile::toXml() const {
+    QByteArray out;
+    QXmlStreamWriter xml(&out);
     const auto& v = m_audience;
-    QXmlStreamWriter xml(&file);
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("profile"));
@@ -121,13 +114,7 @@ bool MediaProfile::save(const QString& path) {
     xml.writeEndElement();
     xml.writeEndElement();
     xml.writeEndDocument();
-    if (!file.commit()) {
-        m_error =
-            QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString();
-        return false;
-    }
-    m_filePath = path;
-    return true;
+    return out;
 }
 
 QString MediaProfile::validate() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
@@ -42,8 +43,8 @@ public:
 
     // Reads a profile file; false with errorText() set when the file is missing or invalid.
     bool load(const QString& path);
-    // Writes the profile to path (replacing a file of that name); false on a write failure.
-    bool save(const QString& path);
+    // The profile file's content (XML), as load() reads it. Writing the file is the caller's.
+    QByteArray toXml() const;
     // Empty when the profile can be encoded, else the reason (also kept in errorText()).
     QString validate();
     QString errorText() const { return m_error; }

@@ -1,6 +1,7 @@
 #include "platform/media/media_profile.h"
 #include "platform/media/profile_collection.h"
 #include "support/media_support.h"
+#include "support/temp_env.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +40,7 @@ TEST(MediaProfile, SaveAndLoadKeepEveryField) {
     MediaProfile p = sampleProfile();
     p.audience().videoBitrateMode = media::BitrateMode::QualityVariable;
     p.audience().videoQuality = 65;
-    ASSERT_TRUE(p.save(dir.filePath(QStringLiteral("probe.prx"))));
+    write_all(dir.filePath(QStringLiteral("probe.prx")), p.toXml());
     MediaProfile q;
     ASSERT_TRUE(q.load(dir.filePath(QStringLiteral("probe.prx")))) << q.errorText().toStdString();
     EXPECT_EQ(q.name(), p.name());
@@ -114,9 +115,9 @@ TEST(MediaProfile, LoadRejectsBrokenFiles) {
 TEST(ProfileCollection, ListsReadableProfilesAndRereads) {
     QTemporaryDir dir;
     MediaProfile p = sampleProfile();
-    ASSERT_TRUE(p.save(dir.filePath(QStringLiteral("b.prx"))));
+    write_all(dir.filePath(QStringLiteral("b.prx")), p.toXml());
     p.setName(QStringLiteral("Tavi-wmv8 Another"));
-    ASSERT_TRUE(p.save(dir.filePath(QStringLiteral("a.prx"))));
+    write_all(dir.filePath(QStringLiteral("a.prx")), p.toXml());
     QFile junk(dir.filePath(QStringLiteral("junk.prx")));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("not xml");

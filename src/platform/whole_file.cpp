@@ -1,8 +1,9 @@
-#include "conference/whole_file.h"
+#include "platform/whole_file.h"
 
 #include <QSaveFile>
 
-bool write_whole_file(const QString& path, const QByteArray& data, QString* error) {
+bool write_whole_file(const QString& path, const QByteArray& data, QString* error,
+                      const std::function<bool(int, QString*)>& prepare) {
     QSaveFile file(path);
     auto fail = [&](const QString& why) {
         file.cancelWriting();
@@ -10,6 +11,8 @@ bool write_whole_file(const QString& path, const QByteArray& data, QString* erro
         return false;
     };
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(file.errorString());
+    QString why;
+    if (prepare && !prepare(file.handle(), &why)) return fail(why);
     qint64 done = 0;
     while (done < data.size()) {
         const qint64 n = file.write(data.constData() + done, data.size() - done);
