@@ -4,6 +4,7 @@
 #include "publish/ftp_class.h"
 
 #include "core/logs.h"
+#include "platform/held_connection.h"
 #include "publish/ftp_codes.h"
 #include "publish/ftp_data_listener.h"
 #include "publish/ftp_tls.h"
@@ -34,7 +35,7 @@ Ftp_Class::Ftp_Class(QObject* parent)
 Ftp_Class::~Ftp_Class() {
     BreakeConnection();
     if (control_) control_->disconnect(this);
-    if (data_) data_->disconnect(this);
+    if (ownerData_) ownerData_->disconnect(this);
 }
 
 QString Ftp_Class::source() const {
@@ -48,16 +49,12 @@ void Ftp_Class::init_FTP(QSslSocket* control, QSslSocket* data) {
         return;
     }
     control_ = control;
+    ownerData_ = data;
     data_ = data;
     connect(control, &QSslSocket::readyRead, this, &Ftp_Class::control_ready_read);
     connect(control, &QSslSocket::errorOccurred, this, &Ftp_Class::control_error);
     connect(control, &QSslSocket::sslErrors, this, &Ftp_Class::tls_refused);
-    connect(data, &QSslSocket::readyRead, this, &Ftp_Class::data_ready_read);
-    connect(data, &QSslSocket::bytesWritten, this, &Ftp_Class::data_bytes_written);
-    connect(data, &QSslSocket::errorOccurred, this, &Ftp_Class::data_error);
-    connect(data, &QSslSocket::sslErrors, this, &Ftp_Class::tls_refused);
-    // The last bytes of a closing data connection.
-    connect(data, &QSslSocket::disconnected, this, &Ftp_Class::data_ready_read);
+    connect_data_socket(data);
 }
 
 // --- Errors -------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <optional>
 
 class FtpDataListener;
+class HeldConnection;
 class QSslSocket;
 class Timeout_Class;
 
@@ -211,13 +212,25 @@ private:
     bool open_data_connection();
     bool open_passive();
     bool open_active();
+    void connect_data_socket(QSslSocket* socket);
+    // The socket of a passive connection: the owner's, or over TLS one of the client's.
+    void use_passive_data_socket();
+    // Makes socket (the client's own) the data socket.
+    void use_own_socket(QSslSocket* socket);
+    // Lets the data socket of the client's own go, back to the owner's.
+    void retire_own_socket();
     void accept_data(qintptr descriptor);
+    // The server's go-ahead for a transfer (150, 125): over TLS the data connection's
+    // handshake starts now (or once the server has connected), as servers expect it.
+    void data_transfer_begins();
     void start_data_tls();
     bool data_ready() const;
     bool data_closed() const;
     bool upload(const QString& local, const QString& remote, qint32 mode, qint64 start);
     // Opens the local file at the server's go-ahead and sends the first pieces.
     bool start_sending(qint64 start);
+    // Bytes the data socket still holds (over TLS in both forms).
+    qint64 data_queued() const;
     // Sends pieces of the file while the socket's queue is short.
     void send_pieces();
     // Once every byte has been sent: the data connection is closed, the file too.
@@ -233,7 +246,10 @@ private:
     void tls_refused(const QList<QSslError>& errors);
 
     QPointer<QSslSocket> control_;
-    QPointer<QSslSocket> data_;
+    QPointer<QSslSocket> ownerData_;       // the data socket of the owner (passive mode)
+    QPointer<QSslSocket> data_;            // the data connection's socket: the owner's, or one
+                                           // of the client's own (accepted, or for TLS)
+    std::unique_ptr<HeldConnection> held_; // an upload's TLS connection while it ends
     std::unique_ptr<FtpDataListener> listener_;
     Timeout_Class* timeout_;
     QObject* window_ = nullptr;
@@ -274,7 +290,9 @@ private:
     bool transferActive_ = false;
     bool dataOpened_ = false; // the data connection of this transfer was made
     bool firstPieceSent_ = false;
-    QString localFailure_; // the local file could not be written
+    bool dataTlsDue_ = false;     // the transfer's go-ahead has come
+    bool dataTlsStarted_ = false; // the data connection's handshake has started
+    QString localFailure_;        // the local file could not be written
     qint64 bytesReceived_ = 0;
     qint64 bytesSent_ = 0;
     qint64 fileLength_ = 0;

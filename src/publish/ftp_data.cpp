@@ -4,6 +4,7 @@
 #include "publish/ftp_class.h"
 
 #include "core/funktionen.h"
+#include "platform/held_connection.h"
 #include "publish/ftp_codes.h"
 #include "publish/ftp_data_listener.h"
 #include "publish/timeout_class.h"
@@ -40,6 +41,8 @@ QString address_text(const QHostAddress& address) {
 bool Ftp_Class::open_data_connection() {
     emit StateChanged(EstablishingData);
     dataOpened_ = false;
+    dataTlsDue_ = false;
+    dataTlsStarted_ = false;
     return passive_ ? open_passive() : open_active();
 }
 
@@ -62,6 +65,7 @@ bool Ftp_Class::open_passive() {
                                     DataConnection);
     listener_->close();
     data_->abort();
+    use_passive_data_socket();
     data_->connectToHost(control_->peerAddress(), offered->port);
     const WaitEnd end =
         wait_for([this] { return data_->state() == QAbstractSocket::ConnectedState; });
@@ -70,7 +74,6 @@ bool Ftp_Class::open_passive() {
         return false;
     }
     dataOpened_ = true;
-    start_data_tls();
     emit StateChanged(DataEstablished);
     emit SessionProtocolMessage(QStringLiteral("Connected to: ") + target + u':' +
                                     QString::number(offered->port),
@@ -108,27 +111,73 @@ bool Ftp_Class::open_active() {
     return true;
 }
 
+void Ftp_Class::connect_data_socket(QSslSocket* socket) {
+    connect(socket, &QSslSocket::readyRead, this, &Ftp_Class::data_ready_read);
+    connect(socket, &QSslSocket::bytesWritten, this, &Ftp_Class::data_bytes_written);
+    connect(socket, &QSslSocket::errorOccurred, this, &Ftp_Class::data_error);
+    connect(socket, &QSslSocket::sslErrors, this, &Ftp_Class::tls_refused);
+    // The last bytes of a closing data connection.
+    connect(socket, &QSslSocket::disconnected, this, &Ftp_Class::data_ready_read);
+}
+
+void Ftp_Class::use_passive_data_socket() {
+    retire_own_socket();
+    // A socket that has spoken TLS once cannot do so again: it would skip the close_notify
+    // of the next connection. TLS connections get a socket of their own.
+    if (tls_) use_own_socket(new QSslSocket(this));
+}
+
+void Ftp_Class::use_own_socket(QSslSocket* socket) {
+    retire_own_socket();
+    data_ = socket;
+    connect_data_socket(socket);
+}
+
+void Ftp_Class::retire_own_socket() {
+    if (!data_ || data_ == ownerData_) return;
+    QSslSocket* old = data_;
+    old->disconnect(this);
+    old->abort();
+    old->deleteLater(); // it may be on the stack in a signal of its own
+    data_ = ownerData_;
+}
+
 void Ftp_Class::accept_data(qintptr descriptor) {
-    if (data_ && data_->state() != QAbstractSocket::UnconnectedState) data_->abort();
-    if (!data_ || !data_->setSocketDescriptor(descriptor)) return;
-    // Only the server may connect: anybody else could take or feed the data.
-    if (control_ && data_->peerAddress() != control_->peerAddress() &&
-        address_text(data_->peerAddress()) != address_text(control_->peerAddress())) {
-        emit SessionProtocolMessage(QStringLiteral("Data connection from ") +
-                                        address_text(data_->peerAddress()) +
-                                        QStringLiteral(" refused"),
-                                    DataConnection);
-        data_->abort();
+    // Each accepted connection gets a socket of its own: a socket that has spoken TLS
+    // once cannot start it again on a new descriptor.
+    auto* socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
         return;
     }
+    // Only the server may connect: anybody else could take or feed the data.
+    if (control_ && socket->peerAddress() != control_->peerAddress() &&
+        address_text(socket->peerAddress()) != address_text(control_->peerAddress())) {
+        emit SessionProtocolMessage(QStringLiteral("Data connection from ") +
+                                        address_text(socket->peerAddress()) +
+                                        QStringLiteral(" refused"),
+                                    DataConnection);
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    if (data_ && data_->state() != QAbstractSocket::UnconnectedState) data_->abort();
+    use_own_socket(socket);
     listener_->close();
     dataOpened_ = true;
-    start_data_tls();
+    dataTlsStarted_ = false;
+    if (dataTlsDue_) start_data_tls();
     timeout_->Reset();
 }
 
+void Ftp_Class::data_transfer_begins() {
+    dataTlsDue_ = true;
+    if (dataOpened_) start_data_tls();
+}
+
 void Ftp_Class::start_data_tls() {
-    if (!tls_) return;
+    if (!tls_ || dataTlsStarted_ || !data_) return;
+    dataTlsStarted_ = true;
     // The control connection's session is resumed; the certificate must name the server.
     data_->setSslConfiguration(control_->sslConfiguration());
     data_->setPeerVerifyName(server_);

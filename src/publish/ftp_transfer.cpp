@@ -4,6 +4,7 @@
 #include "publish/ftp_class.h"
 
 #include "core/logs.h"
+#include "platform/held_connection.h"
 #include "publish/ftp_codes.h"
 #include "publish/ftp_data_listener.h"
 
@@ -29,6 +30,7 @@ bool is_preliminary(int code) {
 } // namespace
 
 void Ftp_Class::end_transfer() {
+    held_.reset();
     if (file_.isOpen()) file_.close();
     downloading_ = false;
     uploading_ = false;
@@ -76,6 +78,7 @@ bool Ftp_Class::DownloadFile(const QString& remote, const QString& local, qint32
         if (code < 0) break;
         if (is_preliminary(code)) {
             receive_ = ftp_parse::drop_first_line(reply_) + receive_;
+            data_transfer_begins();
             emit StateChanged(TransferInProgress);
             continue;
         }
@@ -145,10 +148,14 @@ bool Ftp_Class::upload(const QString& local, const QString& remote, qint32 mode,
         const int code = await_reply([this] {
             send_pieces();
             finish_upload_when_sent();
+            // Once the socket has said goodbye, the held connection ends its direction.
+            if (held_ && data_->state() == QAbstractSocket::UnconnectedState)
+                held_->finish_sending();
             return false;
         });
         if (code < 0) break;
         if (is_preliminary(code)) {
+            data_transfer_begins();
             emit StateChanged(TransferInProgress);
             if (!start_sending(start)) break;
             continue;
@@ -184,7 +191,7 @@ bool Ftp_Class::start_sending(qint64 start) {
 void Ftp_Class::send_pieces() {
     if (!uploading_ || !transferActive_ || !file_.isOpen() || !data_ready()) return;
     firstPieceSent_ = true;
-    while (data_->bytesToWrite() < kQueueBytes) {
+    while (data_queued() < kQueueBytes) {
         const qint64 size = blocks_.next();
         if (size <= 0) break;
         const QByteArray piece = file_.read(size);
@@ -200,9 +207,20 @@ void Ftp_Class::send_pieces() {
     }
 }
 
+qint64 Ftp_Class::data_queued() const {
+    // Over TLS the socket queues the file's bytes and then their encrypted form.
+    return data_->bytesToWrite() + (data_->isEncrypted() ? data_->encryptedBytesToWrite() : 0);
+}
+
 void Ftp_Class::finish_upload_when_sent() {
     if (!uploading_ || !transferActive_ || !firstPieceSent_ || bytesSent_ != fileLength_) return;
+    // Every byte has reached the system (closing stops reading, and what the server sent
+    // meanwhile would turn the close into a reset that can cost it the file's end).
+    if (data_queued() > 0) return;
     // All bytes have left: closing the data connection tells the server the file ends.
+    // Over TLS the connection is held until the server has confirmed the file: the
+    // server's own goodbye (and TLS messages sent late) must not meet a closed socket.
+    if (data_->isEncrypted()) held_ = std::make_unique<HeldConnection>(data_->socketDescriptor());
     data_->disconnectFromHost();
     file_.close();
     emit StateChanged(TransferCompleted);
@@ -227,6 +245,7 @@ bool Ftp_Class::EnumFiles() {
             if (code < 0) break;
             if (is_preliminary(code)) {
                 receive_ = ftp_parse::drop_first_line(reply_) + receive_;
+                data_transfer_begins();
                 continue;
             }
             listed = judge(code, {226, 250});

@@ -85,6 +85,10 @@ void FtpTestServer::stop() {
     port_ = 0;
 }
 
+QString FtpTestServer::log() {
+    return QString::fromLocal8Bit(process_.readAllStandardError());
+}
+
 void FtpTestServer::suspend() {
     if (process_.processId() > 0 && !suspended_) {
         ::kill(pid_t(process_.processId()), SIGSTOP);

@@ -32,6 +32,9 @@ public:
     int port() const { return port_; }
     QString error() const { return error_; }
     const Options& options() const { return options_; }
+    // What the server wrote on its error channel so far (its log: warnings, or every
+    // command with TAVI_FTP_SERVER_LOG=DEBUG in the environment).
+    QString log();
     // The server stops answering (SIGSTOP) and goes on (SIGCONT).
     void suspend();
     void resume();
