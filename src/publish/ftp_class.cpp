@@ -225,22 +225,25 @@ bool Ftp_Class::command(const QString& line, std::initializer_list<int> success)
 }
 
 void Ftp_Class::control_ready_read() {
-    const QByteArray chunk = control_->readAll();
-    if (chunk.isEmpty()) return;
-    receive_ += chunk;
-    lastResponse_ = ftp_parse::decode(chunk);
-    timeout_->Reset();
-    const int code = ftp_parse::parse_reply(chunk).code;
-    if (code == 426) {
-        // The server ended the transfer: so does the client, and the connection.
-        end_transfer();
-        if (data_) data_->abort();
-        control_->abort();
-        busy_ = false;
+    // Observers of a reply may run events; what arrives meanwhile is read here too (the
+    // socket does not report it again while its report is running).
+    while (control_ && control_->bytesAvailable() > 0) {
+        const QByteArray chunk = control_->readAll();
+        receive_ += chunk;
+        lastResponse_ = ftp_parse::decode(chunk);
+        timeout_->Reset();
+        const int code = ftp_parse::parse_reply(chunk).code;
+        if (code == 426) {
+            // The server ended the transfer: so does the client, and the connection.
+            end_transfer();
+            if (data_) data_->abort();
+            control_->abort();
+            busy_ = false;
+        }
+        QString text = lastResponse_;
+        if (text.endsWith(QStringLiteral("\r\n"))) text.chop(2);
+        emit SessionProtocolMessage(text, code >= 400 ? ErrorReply : Reply);
     }
-    QString text = lastResponse_;
-    if (text.endsWith(QStringLiteral("\r\n"))) text.chop(2);
-    emit SessionProtocolMessage(text, code >= 400 ? ErrorReply : Reply);
 }
 
 void Ftp_Class::control_error(QAbstractSocket::SocketError error) {
@@ -407,6 +410,10 @@ void Ftp_Class::BreakeConnection() {
     end_transfer();
     listingBuffer_.clear();
     busy_ = false;
+}
+
+bool Ftp_Class::isConnected() const {
+    return control_ && control_->state() == QAbstractSocket::ConnectedState;
 }
 
 // --- Folders ------------------------------------------------------------------------------

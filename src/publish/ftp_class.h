@@ -145,6 +145,8 @@ public:
     void setTimeout(qint16 seconds);
 
     bool Busy() const { return busy_; }
+    // Whether the control connection is open.
+    bool isConnected() const;
     QString CurrentDirectory() const { return currentDirectory_; }
     QString DirectoryList() const { return listing_.directoryList; }
     const ftp_parse::FileEntry& fileEntry(int position) const;
@@ -233,6 +235,8 @@ private:
     qint64 data_queued() const;
     // Sends pieces of the file while the socket's queue is short.
     void send_pieces();
+    // Bytes sent: UploadProgress when the count moved.
+    void count_sent();
     // Once every byte has been sent: the data connection is closed, the file too.
     void finish_upload_when_sent();
     void end_transfer();
@@ -295,6 +299,7 @@ private:
     QString localFailure_;        // the local file could not be written
     qint64 bytesReceived_ = 0;
     qint64 bytesSent_ = 0;
+    qint64 bytesHanded_ = 0; // given to the data socket (from the start offset on)
     qint64 fileLength_ = 0;
     ftp_parse::UploadBlocks blocks_;
     quint16 nextActivePort_ = kFirstActivePort;

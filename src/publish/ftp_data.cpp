@@ -196,9 +196,10 @@ bool Ftp_Class::data_closed() const {
 }
 
 void Ftp_Class::data_ready_read() {
-    if (!data_) return;
-    const QByteArray chunk = data_->readAll();
-    if (!chunk.isEmpty()) take_data(chunk);
+    // Observers of a chunk may run events; what arrives meanwhile is read here too (the
+    // socket does not report it again while its report is running).
+    while (data_ && data_->bytesAvailable() > 0)
+        take_data(data_->readAll());
 }
 
 void Ftp_Class::take_data(const QByteArray& chunk) {
@@ -219,11 +220,19 @@ void Ftp_Class::take_data(const QByteArray& chunk) {
     }
 }
 
-void Ftp_Class::data_bytes_written(qint64 bytes) {
+void Ftp_Class::data_bytes_written(qint64) {
     timeout_->Reset();
     if (!uploading_ || !transferActive_) return;
-    bytesSent_ += bytes;
     send_pieces();
+    count_sent();
+}
+
+void Ftp_Class::count_sent() {
+    // What was handed over less what still waits: a report the socket leaves out while
+    // an observer of the previous one runs events is not lost this way.
+    const qint64 sent = bytesHanded_ - data_->bytesToWrite();
+    if (sent == bytesSent_) return;
+    bytesSent_ = sent;
     emit UploadProgress(bytesSent_);
 }
 

@@ -147,6 +147,7 @@ bool Ftp_Class::upload(const QString& local, const QString& remote, qint32 mode,
     for (;;) {
         const int code = await_reply([this] {
             send_pieces();
+            if (uploading_ && transferActive_) count_sent();
             finish_upload_when_sent();
             // Once the socket has said goodbye, the held connection ends its direction.
             if (held_ && data_->state() == QAbstractSocket::UnconnectedState)
@@ -180,9 +181,11 @@ bool Ftp_Class::start_sending(qint64 start) {
     }
     fileLength_ = file_.size();
     blocks_ = ftp_parse::UploadBlocks(fileLength_, start);
+    bytesHanded_ = 0;
     if (start > 0) {
         file_.seek(blocks_.offset());
         bytesSent_ = start;
+        bytesHanded_ = start;
     }
     send_pieces();
     return true;
@@ -204,6 +207,7 @@ void Ftp_Class::send_pieces() {
             return;
         }
         data_->write(piece);
+        bytesHanded_ += size;
     }
 }
 

@@ -38,13 +38,14 @@ void FtpUpload::init_FTPLog(const QString& webcamName, int webcamIndex) {
 
     Ftp_Class* c = client_.get();
     connect(c, &Ftp_Class::SessionProtocolMessage, this,
-            [this](const QString& message, int) { add_line(message); });
-    connect(c, &Ftp_Class::StateChanged, this,
-            [this, c](int state) { add_line(ftp_state_text(state, c->CurrentDirectory())); });
+            [this](const QString& message, int) { add_protocol_line(message); });
+    connect(c, &Ftp_Class::StateChanged, this, [this, c](int state) {
+        add_protocol_line(ftp_state_text(state, c->CurrentDirectory()));
+    });
     connect(c, &Ftp_Class::ListingDataArrived, this,
-            [this](qint64 bytes) { add_line(ftp_listing_text(bytes)); });
+            [this](qint64 bytes) { add_protocol_line(ftp_listing_text(bytes)); });
     connect(c, &Ftp_Class::UploadProgress, this,
-            [this](qint64 bytes) { add_line(ftp_upload_text(bytes)); });
+            [this](qint64 bytes) { add_protocol_line(ftp_upload_text(bytes)); });
 }
 
 void FtpUpload::setExtraCaCertificates(const QList<QSslCertificate>& authorities) {
@@ -52,7 +53,7 @@ void FtpUpload::setExtraCaCertificates(const QList<QSslCertificate>& authorities
     if (client_) client_->setExtraCaCertificates(authorities);
 }
 
-void FtpUpload::add_line(const QString& text) {
+void FtpUpload::add_protocol_line(const QString& text) {
     log_debug(logName(), QStringLiteral("FTPmsg: ") + text);
     if (!protocol_.isEmpty() && protocol_.last().what == text) return;
     protocol_.append(

@@ -52,6 +52,9 @@ public:
     QString logName() const { return QStringLiteral("FTP_Log ") + webcamName_; }
     QString webcamName() const { return webcamName_; }
     const QList<FtpProtocolEntry>& protocol() const { return protocol_; }
+    // Adds a line to the protocol list (every event of the client ends here): Debug
+    // "FTPmsg: " + text, and an entry unless the last entry says the same.
+    void add_protocol_line(const QString& text);
     void clear_protocol();
     QString status() const { return status_; }
     bool running() const { return running_; }
@@ -70,7 +73,6 @@ signals:
     void operationEnded(bool closeAfter);
 
 private:
-    void add_line(const QString& text);
     void set_status(const QString& text);
     void pause();
     void debug_error();

@@ -3,6 +3,7 @@
 
 #include "ftp_fixture.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QThread>
@@ -74,6 +75,29 @@ TEST_P(FtpModes, UploadsArriveByteIdenticalAsPageAndVideo) {
     EXPECT_TRUE(c.sent(QStringLiteral("TYPE I")));
     EXPECT_TRUE(c.states.contains(Ftp_Class::TransferInProgress));
     EXPECT_TRUE(c.states.contains(Ftp_Class::TransferCompleted));
+}
+
+TEST_P(FtpModes, ObserversThatRunEventsDoNotStallTransfers) {
+    // Writing a log line runs pending events: observers of every event do so here, so
+    // socket reports arrive while the client is still inside the previous one.
+    START_FTP_SERVER_OR_END(FtpTestServer::Options());
+    const QByteArray video = random_bytes(2 * 1024 * 1024 + 99, 17);
+    write_file(local_path("v.wmv"), video);
+    RecordingClient c(server_.port(), passive(), server_.options());
+    const auto run_events = [] { QCoreApplication::processEvents(); };
+    QObject::connect(&c.ftp, &Ftp_Class::SessionProtocolMessage, &c.ftp, run_events);
+    QObject::connect(&c.ftp, &Ftp_Class::StateChanged, &c.ftp, run_events);
+    QObject::connect(&c.ftp, &Ftp_Class::UploadProgress, &c.ftp, run_events);
+    QObject::connect(&c.ftp, &Ftp_Class::DownloadProgress, &c.ftp, run_events);
+    QObject::connect(&c.ftp, &Ftp_Class::ListingDataArrived, &c.ftp, run_events);
+    ASSERT_TRUE(c.ftp.Connect());
+    ASSERT_TRUE(c.ftp.UploadFile(local_path("v.wmv"), QStringLiteral("v.wmv"), 1, 0))
+        << c.ftp.FtpGetLastError();
+    EXPECT_EQ(read_file(remote_path("v.wmv")), video);
+    ASSERT_TRUE(c.ftp.EnumFiles());
+    EXPECT_EQ(c.ftp.get_Filesize(QStringLiteral("v.wmv")), QString::number(video.size()));
+    ASSERT_TRUE(c.ftp.DownloadFile(QStringLiteral("v.wmv"), local_path("back.wmv"), 1, 0));
+    EXPECT_EQ(read_file(local_path("back.wmv")), video);
 }
 
 TEST_P(FtpModes, UploadResumesAtItsStartAndEmptyFilesGoUpToo) {
