@@ -54,11 +54,14 @@ void FtpUpload::setExtraCaCertificates(const QList<QSslCertificate>& authorities
 }
 
 void FtpUpload::add_protocol_line(const QString& text) {
+    // The entry first: the Debug line runs pending events, and lines those add come after.
+    const bool repeated = !protocol_.isEmpty() && protocol_.last().what == text;
+    if (!repeated) {
+        protocol_.append(
+            {QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")), text});
+        emit protocolAdded(protocol_.last());
+    }
     log_debug(logName(), QStringLiteral("FTPmsg: ") + text);
-    if (!protocol_.isEmpty() && protocol_.last().what == text) return;
-    protocol_.append(
-        {QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")), text});
-    emit protocolAdded(protocol_.last());
 }
 
 void FtpUpload::clear_protocol() {

@@ -60,14 +60,14 @@ TEST_P(FtpBrowseTest, WalksEveryFolderDepthFirst) {
     // server's order, so compare as sets per level and check the order of the walk.
     QStringList sorted = nodes_;
     sorted.sort();
-    EXPECT_EQ(sorted, (QStringList{QStringLiteral("/htdocs/cam|/htdocs/cam/archiv|archiv"),
-                                   QStringLiteral("/htdocs/cam|/htdocs/cam/bilder|bilder"),
-                                   QStringLiteral("/htdocs|/htdocs/cam|cam"),
-                                   QStringLiteral("/mein ordner|/mein ordner/unter|unter"),
-                                   QStringLiteral("root|/htdocs|htdocs"),
-                                   QStringLiteral("root|/logs|logs"),
-                                   QStringLiteral("root|/mein ordner|mein ordner"),
-                                   QStringLiteral("|root|127.0.0.1")}));
+    EXPECT_EQ(sorted,
+              (QStringList{QStringLiteral("/htdocs/cam|/htdocs/cam/archiv|archiv"),
+                           QStringLiteral("/htdocs/cam|/htdocs/cam/bilder|bilder"),
+                           QStringLiteral("/htdocs|/htdocs/cam|cam"),
+                           QStringLiteral("/mein ordner|/mein ordner/unter|unter"),
+                           QStringLiteral("root|/htdocs|htdocs"), QStringLiteral("root|/logs|logs"),
+                           QStringLiteral("root|/mein ordner|mein ordner"),
+                           QStringLiteral("|root|127.0.0.1")}));
     ASSERT_FALSE(nodes_.isEmpty());
     EXPECT_EQ(nodes_.first(), QStringLiteral("|root|127.0.0.1"));
     // Depth first: a folder's children come right after it.
@@ -117,7 +117,8 @@ TEST_F(FtpBrowseTest, FailedLoginGivesAnErrorAndNoTree) {
     browse_.durchsuchen_ftp_browser();
     EXPECT_TRUE(nodes_.isEmpty());
     EXPECT_EQ(statuses_.last(), QStringLiteral("Connection: Fehler."));
-    EXPECT_TRUE(has_line(error_log(), kLog, QStringLiteral("Fehler beim Verbinden zum FTP-Server.")));
+    EXPECT_TRUE(
+        has_line(error_log(), kLog, QStringLiteral("Fehler beim Verbinden zum FTP-Server.")));
     EXPECT_EQ(refresh_, (QList<bool>{false, true}));
 }
 

@@ -110,6 +110,19 @@ TEST_P(FtpUploadModes, PageAndVideoArriveByteIdenticalInTheRemoteFolder) {
     EXPECT_TRUE(protocol.contains(QStringLiteral("PASS *********")));
     for (qsizetype i = 1; i < protocol.size(); ++i)
         EXPECT_NE(protocol[i], protocol[i - 1]) << "repeated line " << protocol[i].toStdString();
+    // The video's progress in order (observers log, and logging runs events meanwhile).
+    qint64 last = 0;
+    int reports = 0;
+    for (qsizetype i = protocol.indexOf(QStringLiteral("STOR offline.wmv")); i < protocol.size();
+         ++i) {
+        if (!protocol[i].startsWith(QStringLiteral("Uploading "))) continue;
+        const qint64 bytes = protocol[i].section(u' ', 1, 1).toLongLong();
+        EXPECT_GT(bytes, last) << protocol[i].toStdString();
+        last = bytes;
+        ++reports;
+    }
+    EXPECT_EQ(last, video.size());
+    EXPECT_GT(reports, 1);
     expect_password_nowhere(server_.options().password);
 }
 
