@@ -4,6 +4,7 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QObject>
@@ -42,7 +43,8 @@ struct FtpRaisedError {
 // running wait at once. A wait ends by the reply, by Timeout seconds without any data
 // moving (58), by cancel (61) or by a socket error (the socket's error number).
 //
-// Events: StateChanged (State), DownloadProgress, UploadProgress, ListingDataArrived and
+// Events: StateChanged (State), DownloadProgress, UploadProgress (at most every 100 ms,
+// and for the last byte), ListingDataArrived and
 // SessionProtocolMessage (MessageType) for every command sent (PASS with stars for the
 // password), every reply and the data connection. The password appears in no event and no
 // log line.
@@ -299,7 +301,9 @@ private:
     QString localFailure_;        // the local file could not be written
     qint64 bytesReceived_ = 0;
     qint64 bytesSent_ = 0;
-    qint64 bytesHanded_ = 0; // given to the data socket (from the start offset on)
+    qint64 bytesHanded_ = 0;      // given to the data socket (from the start offset on)
+    QElapsedTimer progressClock_; // since the last UploadProgress
+    static constexpr qint64 kProgressIntervalMs = 100;
     qint64 fileLength_ = 0;
     ftp_parse::UploadBlocks blocks_;
     quint16 nextActivePort_ = kFirstActivePort;

@@ -233,6 +233,12 @@ void Ftp_Class::count_sent() {
     const qint64 sent = bytesHanded_ - data_->bytesToWrite();
     if (sent == bytesSent_) return;
     bytesSent_ = sent;
+    // Observers hear of it at most every 100 ms, and always of the last byte: the socket
+    // reports every few kilobytes, and every report is a line in the FTP log.
+    if (sent != fileLength_ && progressClock_.isValid() &&
+        progressClock_.elapsed() < kProgressIntervalMs)
+        return;
+    progressClock_.start();
     emit UploadProgress(bytesSent_);
 }
 

@@ -182,6 +182,7 @@ bool Ftp_Class::start_sending(qint64 start) {
     fileLength_ = file_.size();
     blocks_ = ftp_parse::UploadBlocks(fileLength_, start);
     bytesHanded_ = 0;
+    progressClock_.invalidate();
     if (start > 0) {
         file_.seek(blocks_.offset());
         bytesSent_ = start;

@@ -243,8 +243,8 @@ TEST_F(FtpFixture, DataMovingKeepsALongTransferAlive) {
     RecordingClient c(server_.port(), true, server_.options());
     ASSERT_TRUE(c.ftp.Connect());
     c.ftp.setTimeout(1);
-    // Slow the upload down: every progress report lets 20 ms pass.
-    QObject::connect(&c.ftp, &Ftp_Class::UploadProgress, &c.ftp, [] { QThread::msleep(20); });
+    // Slow the upload down: every report of the data socket lets 20 ms pass.
+    QObject::connect(&c.data, &QSslSocket::bytesWritten, &c.ftp, [] { QThread::msleep(20); });
     QElapsedTimer elapsed;
     elapsed.start();
     ASSERT_TRUE(c.ftp.UploadFile(local_path("big.bin"), QStringLiteral("big.bin"), 1));
