@@ -386,7 +386,7 @@ bool Ftp_Class::do_pwd() {
 }
 
 bool Ftp_Class::CloseConnection() {
-    busy_ = true;
+    BusyHold busy(*this);
     bool ok = false;
     if (transferActive_) {
         set_error(kTransferInProgress);
@@ -398,7 +398,6 @@ bool Ftp_Class::CloseConnection() {
         if (data_) data_->abort();
         listener_->close();
     }
-    busy_ = false;
     return ok;
 }
 
@@ -471,9 +470,8 @@ bool Ftp_Class::send_type(qint32 mode) {
 }
 
 void Ftp_Class::setTransferMode(qint32 mode) {
-    busy_ = true;
+    BusyHold busy(*this);
     if (mode != transferMode_ && send_type(mode)) transferMode_ = mode;
-    busy_ = false;
 }
 
 const ftp_parse::FileEntry& Ftp_Class::fileEntry(int position) const {

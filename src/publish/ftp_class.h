@@ -184,6 +184,21 @@ private:
         bool entered_;
     };
     static constexpr qint32 kBusyCode = 60;
+    // Busy for an operation that is not guarded (closing, cancelling, TYPE): one called
+    // while another runs leaves Busy as it found it.
+    class BusyHold {
+    public:
+        explicit BusyHold(Ftp_Class& client) : client_(client), was_(client.busy_) {
+            client_.busy_ = true;
+        }
+        ~BusyHold() { client_.busy_ = was_; }
+        BusyHold(const BusyHold&) = delete;
+        BusyHold& operator=(const BusyHold&) = delete;
+
+    private:
+        Ftp_Class& client_;
+        bool was_;
+    };
     enum class WaitEnd { Done, Timeout, Cancelled };
 
     QString source() const;

@@ -271,13 +271,12 @@ bool Ftp_Class::EnumFiles() {
 }
 
 bool Ftp_Class::CancelTransfer() {
-    busy_ = true;
+    BusyHold busy(*this);
     const bool aborted = command(QStringLiteral("ABOR"), {426});
     // A transfer wait still running below ends with this.
     receive_ = "226\r\n";
     end_transfer();
     if (data_) data_->abort();
     listener_->close();
-    busy_ = false;
     return aborted;
 }

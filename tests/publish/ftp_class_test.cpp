@@ -252,6 +252,62 @@ TEST_F(FtpFixture, DataMovingKeepsALongTransferAlive) {
     EXPECT_EQ(read_file(remote_path("big.bin")), big);
 }
 
+TEST_F(FtpFixture, CloseConnectionDuringATransferIsRefusedWith59) {
+    START_FTP_SERVER_OR_END(FtpTestServer::Options());
+    const QByteArray big = random_bytes(4 * 1024 * 1024, 8);
+    write_file(local_path("big.bin"), big);
+    RecordingClient c(server_.port(), true, server_.options());
+    ASSERT_TRUE(c.ftp.Connect());
+    bool tried = false;
+    bool closed = true;
+    qint32 error = 0;
+    bool busyAfter = false;
+    QObject::connect(&c.ftp, &Ftp_Class::UploadProgress, &c.ftp, [&] {
+        if (tried) return;
+        tried = true;
+        closed = c.ftp.CloseConnection();
+        error = c.ftp.FtpGetLastError();
+        busyAfter = c.ftp.Busy();
+    });
+    // Slow enough that a progress report comes while bytes are still on their way.
+    QObject::connect(&c.data, &QSslSocket::bytesWritten, &c.ftp, [] { QThread::msleep(2); });
+    ASSERT_TRUE(c.ftp.UploadFile(local_path("big.bin"), QStringLiteral("big.bin"), 1));
+    ASSERT_TRUE(tried);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(error, 59);
+    EXPECT_TRUE(busyAfter); // the upload still runs and keeps other calls out
+    EXPECT_FALSE(c.ftp.Busy());
+    EXPECT_EQ(read_file(remote_path("big.bin")), big);
+}
+
+TEST_F(FtpFixture, ActiveDataConnectionFromAnotherAddressIsRefused) {
+    ScriptedFtpServer fake;
+    fake.replies.emplace("PORT", "200 PORT ok\r\n"); // and no reply to LIST
+    fake.replies.emplace("TYPE", "200 ok\r\n");
+    RecordingClient c(fake.port(), false);
+    c.ftp.setUsername(QStringLiteral("u"));
+    c.ftp.setPassword(QStringLiteral("p"));
+    c.ftp.setTimeout(3);
+    ASSERT_TRUE(c.ftp.Connect());
+    QTcpSocket intruder;
+    bool intruderClosed = false;
+    QObject::connect(
+        &c.ftp, &Ftp_Class::SessionProtocolMessage, &c.ftp, [&](const QString& m, int type) {
+            if (type != Ftp_Class::CommandSent || !m.startsWith(QStringLiteral("PORT "))) return;
+            const QStringList n = m.mid(5).split(u',');
+            const quint16 port = quint16(n[4].toInt() * 256 + n[5].toInt());
+            // Another machine (another loopback address) gets there first.
+            intruder.bind(QHostAddress(QStringLiteral("127.0.0.2")));
+            intruder.connectToHost(QHostAddress::LocalHost, port);
+            QObject::connect(&intruder, &QTcpSocket::disconnected, &c.ftp,
+                             [&] { intruderClosed = true; });
+        });
+    QTimer::singleShot(1500, &c.ftp, [&] { c.ftp.CancelAnyCall(); });
+    EXPECT_FALSE(c.ftp.EnumFiles());
+    EXPECT_TRUE(c.any_message_contains(QStringLiteral("Data connection from 127.0.0.2 refused")));
+    EXPECT_TRUE(intruderClosed || intruder.state() == QAbstractSocket::UnconnectedState);
+}
+
 TEST_F(FtpFixture, CancelAnyCallEndsTheWaitWith61) {
     START_FTP_SERVER_OR_END(FtpTestServer::Options());
     RecordingClient c(server_.port(), true, server_.options());
