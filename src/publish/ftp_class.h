@@ -114,7 +114,8 @@ public:
     QString GetFtpErrorDescription(qint32 code);
     qint32 FtpGetLastError() const { return lastError_; }
     QString GetLastServerResponse() const { return lastResponse_; }
-    // The error the last operation raised, if any (taken: the next call gives nullopt).
+    // The error the last operation raised, if any (taken: the next call gives nullopt;
+    // the next operation forgets it).
     std::optional<FtpRaisedError> takeRaisedError();
 
     QString OwnerName() const { return ownerName_; }
@@ -167,10 +168,12 @@ private:
     class BusyGuard {
     public:
         explicit BusyGuard(Ftp_Class& client) : client_(client), entered_(!client.busy_) {
-            if (entered_)
+            if (entered_) {
                 client_.busy_ = true;
-            else
+                client_.raised_.reset(); // what an earlier operation raised is stale now
+            } else {
                 client_.set_error(kBusyCode);
+            }
         }
         ~BusyGuard() {
             if (entered_) client_.busy_ = false;

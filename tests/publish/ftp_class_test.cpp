@@ -391,7 +391,11 @@ TEST_F(FtpFixture, NoServerNameRaisesAndLeavesTheClientFree) {
 
 TEST_F(FtpFixture, RefusedConnectionGivesTheSocketErrorNumber) {
     RecordingClient c(freePort(), true);
+    c.ftp.setFtpServer(QString());
+    EXPECT_FALSE(c.ftp.Connect()); // raises; nobody takes it
+    c.ftp.setFtpServer(QStringLiteral("127.0.0.1"));
     EXPECT_FALSE(c.ftp.Connect());
+    EXPECT_FALSE(c.ftp.takeRaisedError().has_value()); // the earlier raise is not this one's
     EXPECT_EQ(c.ftp.FtpGetLastError(), 10061);
     EXPECT_FALSE(c.ftp.Busy());
     // A command without a connection: the run-time table's "not connected".
