@@ -4,6 +4,7 @@
 #include "ftp_fixture.h"
 
 #include "publish/ftp_tls.h"
+#include "publish/ftp_upload.h"
 
 #include <QSslCertificate>
 #include <QTemporaryDir>
@@ -122,6 +123,33 @@ TEST_F(FtpTlsTest, CertificateForAnotherHostIsRefused) {
     EXPECT_TRUE(lines[0].contains(QSslError(QSslError::HostNameMismatch).errorString()))
         << lines[0].toStdString();
     EXPECT_FALSE(c.any_message_contains(QStringLiteral("PASS")));
+}
+
+TEST_F(FtpTlsTest, SiteUploadOverTls) {
+    START_TLS_SERVER_OR_END(QStringLiteral("DNS:localhost,IP:127.0.0.1"));
+    write_file(local_path("page.html"), "<html></html>\n");
+    const QByteArray video = random_bytes(300000, 4);
+    write_file(local_path("offline.wmv"), video);
+    FtpUpload upload;
+    upload.setPauseMs(10);
+    upload.init_FTPLog(QStringLiteral("WEBCAM 1"), 0);
+    FtpAccount account;
+    account.tls = true;
+    account.server = QStringLiteral("127.0.0.1");
+    account.port = server_.port();
+    account.user = server_.options().user;
+    account.password = server_.options().password;
+
+    // The system's authorities do not know the test's: refused, nothing uploaded.
+    EXPECT_FALSE(upload.test_connect(account, false));
+    EXPECT_EQ(tls_error_lines().size(), 1);
+
+    upload.setExtraCaCertificates(authority());
+    EXPECT_TRUE(upload.test_connect(account, false));
+    EXPECT_TRUE(upload.upload_File(account, false, local_path("page.html"), QStringLiteral("/"),
+                                   QStringLiteral("index.html"), local_path("offline.wmv")));
+    EXPECT_EQ(read_file(remote_path("offline.wmv")), video);
+    EXPECT_EQ(read_file(remote_path("index.html")), QByteArray("<html></html>\n"));
 }
 
 TEST_F(FtpTlsTest, ServerWithoutTlsGetsNoPassword) {
