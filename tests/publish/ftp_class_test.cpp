@@ -8,9 +8,18 @@
 #include <QHostAddress>
 #include <QThread>
 
+#include <sys/resource.h>
+
 namespace {
 
 using media_test::freePort;
+
+double cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 class FtpModes : public FtpFixture, public ::testing::WithParamInterface<bool> {
 protected:
@@ -217,9 +226,13 @@ TEST_F(FtpFixture, SilentServerEndsTheWaitWith58AndACallMeanwhileGets60) {
     });
     QElapsedTimer elapsed;
     elapsed.start();
+    const double cpuBefore = cpu_seconds();
     EXPECT_FALSE(c.ftp.SetCurrentDirectory(QStringLiteral("/")));
     const qint64 took = elapsed.elapsed();
+    const double cpu = cpu_seconds() - cpuBefore;
     server_.resume();
+    // The wait sleeps in the event loop: a loop polling without pause would burn the 2 s.
+    EXPECT_LT(cpu, 0.5 * double(took) / 1000.0);
 
     EXPECT_FALSE(nestedResult);
     EXPECT_EQ(nestedError, 60);
