@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Tavi needs to build and run, where they are missing.
 # "deps.sh test" adds the peers only the tests use (a private PulseAudio server for the
-# level meter, desktop-file-validate): a desktop that runs PipeWire keeps it.
+# level meter, desktop-file-validate, a session bus with a keyring for the keyring test): a
+# desktop that runs PipeWire keeps it.
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config git python3
   qt6-base-dev qt6-svg-dev libgl-dev qt6-translations-l10n
-  libzip-dev libsodium-dev
+  libzip-dev libsodium-dev qt6-webengine-dev qtkeychain-qt6-dev libsecret-1-0
   libavdevice-dev libavformat-dev libavcodec-dev libavfilter-dev
   libswscale-dev libswresample-dev libavutil-dev ffmpeg
   libgtest-dev libbenchmark-dev
   xvfb xauth
 )
 if [ "${1:-}" = test ]; then
-  packages+=(pulseaudio pulseaudio-utils desktop-file-utils)
+  packages+=(pulseaudio pulseaudio-utils desktop-file-utils dbus gnome-keyring)
 fi
 
 missing=()

@@ -11,6 +11,8 @@
 #include "core/heartbeat.h"
 #include "core/logs.h"
 #include "core/themed_frame.h"
+#include "publish/ui/webclient_windows.h"
+#include "publish/webclient_class.h"
 #include "webcam/controller_class.h"
 #include "webcam/menuaufrufe.h"
 #include "webcam/ui/encoder_windows.h"
@@ -72,9 +74,15 @@ void Tavi_MDI::connectRegistry() {
     heartbeat_->hooks().encoders = [] { controller().heartbeat_encoders(); };
     registry.openers().allgemeines = [this] { open_allgemein_window(*this); };
     registry.openers().webcam_window = [](const QString& webcam, LangCaption item) {
+        if (item == LangCaption::T_WebClient) {
+            if (WebClient_Class* client = controller().Finde_Item2(webcam))
+                client->Show_WebClient();
+            return;
+        }
         open_webcam_item(controller(), webcam, item);
     };
     install_encoder_windows(*this);
+    install_webclient_windows(*this);
 }
 
 void Tavi_MDI::disconnectRegistry() {
@@ -87,6 +95,7 @@ void Tavi_MDI::disconnectRegistry() {
         registry.openers().allgemeines = nullptr;
         registry.openers().webcam_window = nullptr;
         uninstall_encoder_windows(*this);
+        uninstall_webclient_windows(*this);
     }
     set_busy_pointer(false);
     set_busy_pointer_handler({});
