@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/dialogs.h"
-#include "core/encoder_view.h"
 #include "core/languages.h"
 #include "core/logs.h"
 #include "core/settings_store.h"
+#include "fake_encoder_view.h"
 #include "fake_secret_store.h"
 #include "network/netzwerk.h"
 #include "publish/ftp_password.h"
@@ -17,28 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-// An encoder as the web client reads it: name, port, state and profile figures.
-class FakeEncoderView : public EncoderView {
-public:
-    QString name = QStringLiteral("WEBCAM 1");
-    int port = 8081;
-    EncoderStates state;
-    ProfileInfo profile;
-
-    FakeEncoderView() {
-        state.EncoderState = QStringLiteral("STOPPED");
-        profile.VideoWidth = QStringLiteral("320");
-        profile.VideoHeight = QStringLiteral("240");
-        register_encoder_view(this);
-    }
-    ~FakeEncoderView() override { unregister_encoder_view(this); }
-    QString webcamName() const override { return name; }
-    int pullPort() const override { return port; }
-    bool isRunning() const override { return state.EncoderState == QStringLiteral("RUNNING"); }
-    EncoderStates states() const override { return state; }
-    ProfileInfo profileInfo() override { return profile; }
-};
 
 // A program folder with the shipped template and offline video, logs in memory, scripted
 // dialogs, a keyring of the test's own, an encoder view and a web client made as the

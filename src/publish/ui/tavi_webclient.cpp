@@ -59,10 +59,10 @@ QLineEdit* read_only(QLineEdit* edit) {
     return edit;
 }
 
-// A tip box that wraps its text in a layout.
-Tip* tip(QWidget* parent, int index, const QString& text, int heightTwips) {
+// A tip box that wraps its text in a layout, as high as the given number of lines.
+Tip* tip(QWidget* parent, int index, const QString& text, int lines) {
     Tip* t = make_tip(parent, QStringLiteral("Tipp"), index, text);
-    t->setMinimumHeight(twips(heightTwips));
+    t->setMinimumHeight(t->label()->fontMetrics().lineSpacing() * lines + twips(180));
     return t;
 }
 
@@ -113,13 +113,6 @@ void Tavi_WebClient::buildControls() {
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(twips(90));
-    const QString uploadText = QStringLiteral("uploaden via FTP");
-    upload_[0] = push(this, QStringLiteral("uploadFTP"), uploadText, 0);
-    buttons->addWidget(
-        push(this, QStringLiteral("openbrowser"), QStringLiteral("öffnen in  Browser")));
-    buttons->addWidget(
-        push(this, QStringLiteral("sendemail"), QStringLiteral("versenden als Email")));
-    buttons->addWidget(upload_[0]);
     buttons->addStretch(1);
     ok_ = push(this, QStringLiteral("ok"), QStringLiteral("OK"));
     cancel_ = push(this, QStringLiteral("Abbrechen"), QStringLiteral("Abbrechen"));
@@ -139,8 +132,7 @@ void Tavi_WebClient::buildControls() {
     root->addWidget(statusBar_);
 
     connect(outer_, &QTabWidget::currentChanged, this, &Tavi_WebClient::outerTabChanged);
-    outer_->setCurrentIndex(1);
-    outerTabChanged(1);
+    outerTabChanged(0);
 }
 
 QWidget* Tavi_WebClient::buildDisplayPage() {
@@ -188,7 +180,7 @@ QWidget* Tavi_WebClient::buildDisplayPage() {
                                          "bietet ihn den Besuchern als Link für ihren "
                                          "Medienplayer an. Größe und Controls gelten für den "
                                          "eingebetteten Player älterer Browser."),
-                          780));
+                          3));
     layout->addStretch(1);
     return page;
 }
@@ -213,7 +205,7 @@ QWidget* Tavi_WebClient::buildAddressPage() {
                           QStringLiteral("Besucher aus dem Internet erreichen die Webcam nur über "
                                          "die Internet-IP; leiten Sie dazu den Port der Webcam "
                                          "im Router an diesen Rechner weiter."),
-                          600));
+                          2));
     layout->addStretch(1);
     return page;
 }
@@ -238,7 +230,7 @@ QWidget* Tavi_WebClient::buildTemplatePage() {
     grid->addWidget(tip(page, 2,
                         QStringLiteral("Eine Vorlage funktioniert, wenn sie diesen Block "
                                        "enthält. Kopieren Sie ihn in Ihre eigene Seite."),
-                        420),
+                        2),
                     3, 0, 1, 3);
     vorlagentext_ = named(new QPlainTextEdit(page), QStringLiteral("Vorlagentext"));
     zieltext_ = named(new QPlainTextEdit(page), QStringLiteral("Zieltext"));
@@ -310,7 +302,7 @@ QWidget* Tavi_WebClient::buildFtpPage() {
                         QStringLiteral("Das Passwort wird im Schlüsselbund des Desktops "
                                        "aufbewahrt; ohne Schlüsselbund in der "
                                        "Einstellungsdatei, die nur Ihr Benutzer lesen kann."),
-                        420),
+                        2),
                     row++, 0, 1, 3);
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(1, 1);
@@ -363,6 +355,16 @@ QWidget* Tavi_WebClient::buildPreviewPage() {
     layout->addLayout(bar);
     browser_ = named(new PagePreview(page), QStringLiteral("WebBrowser1"));
     layout->addWidget(browser_, 1);
+    // The preview's own buttons, shown with this page only.
+    auto* actions = new QHBoxLayout;
+    actions->addWidget(
+        push(page, QStringLiteral("openbrowser"), QStringLiteral("öffnen in  Browser")));
+    actions->addWidget(
+        push(page, QStringLiteral("sendemail"), QStringLiteral("versenden als Email")));
+    upload_[0] = push(page, QStringLiteral("uploadFTP"), QStringLiteral("uploaden via FTP"), 0);
+    actions->addWidget(upload_[0]);
+    actions->addStretch(1);
+    layout->addLayout(actions);
     return page;
 }
 
@@ -441,8 +443,10 @@ void Tavi_WebClient::outerTabChanged(int index) {
 
 void Tavi_WebClient::Form_Load(const WindowHost* main) {
     log_debug(caption(), QStringLiteral("Start Form_Load"));
-    translate_window(this);
+    translate_window(this);     // the tabs' first pages open, as the translation expects
+    outer_->setCurrentIndex(1); // the preview first
     apply_tooltips(this);
+    resize_child_window(this, design_inner_size(windowWidth(), windowHeight()));
     if (main) place_in_main_window(this, *main, windowWidth(), windowHeight(), 100);
     log_debug(caption(), QStringLiteral("Ende Form_Load"));
 }
