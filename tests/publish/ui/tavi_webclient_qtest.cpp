@@ -402,6 +402,14 @@ private slots:
             QVERIFY(
                 w->grab().save(dir + QStringLiteral("/webclient-window-settings-%1.png").arg(i)));
         }
+        // The page itself, with and without the chat, for a look in a browser.
+        const QString file = program("Web/WebClient_WEBCAM_1.html");
+        QFile::remove(dir + "/webclient-page-chat.html");
+        QVERIFY(QFile::copy(file, dir + "/webclient-page-chat.html"));
+        client->setWithChat(false);
+        client->save_Zieldatei();
+        QFile::remove(dir + "/webclient-page.html");
+        QVERIFY(QFile::copy(file, dir + "/webclient-page.html"));
     }
 };
 
