@@ -31,7 +31,7 @@ void call_with_limit(const std::function<void(SecretStore::Callback)>& start,
         return;
     }
     auto answered = std::make_shared<bool>(false);
-    auto* timer = new QTimer;
+    auto* timer = new QTimer(QCoreApplication::instance()); // goes with the program at the latest
     timer->setSingleShot(true);
     QObject::connect(timer, &QTimer::timeout, timer, [answered, done, timer] {
         timer->deleteLater();

@@ -3,6 +3,8 @@
 
 #include "publish/secret_store.h"
 
+#include <QCoreApplication>
+
 #include <qt6keychain/keychain.h>
 
 namespace {
@@ -29,7 +31,7 @@ SecretStore::Reply reply_of(const QKeychain::Job& job) {
 class KeychainStore : public SecretStore {
 public:
     void read(const QString& key, Callback done) override {
-        auto* job = new QKeychain::ReadPasswordJob(kService);
+        auto* job = new QKeychain::ReadPasswordJob(kService, QCoreApplication::instance());
         job->setKey(key);
         QObject::connect(
             job, &QKeychain::Job::finished, job, [done = std::move(done)](QKeychain::Job* j) {
@@ -42,7 +44,7 @@ public:
     }
 
     void write(const QString& key, const QString& secret, Callback done) override {
-        auto* job = new QKeychain::WritePasswordJob(kService);
+        auto* job = new QKeychain::WritePasswordJob(kService, QCoreApplication::instance());
         job->setKey(key);
         job->setTextData(secret);
         QObject::connect(job, &QKeychain::Job::finished, job,
@@ -51,7 +53,7 @@ public:
     }
 
     void remove(const QString& key, Callback done) override {
-        auto* job = new QKeychain::DeletePasswordJob(kService);
+        auto* job = new QKeychain::DeletePasswordJob(kService, QCoreApplication::instance());
         job->setKey(key);
         QObject::connect(job, &QKeychain::Job::finished, job,
                          [done = std::move(done)](QKeychain::Job* j) { done(reply_of(*j)); });
