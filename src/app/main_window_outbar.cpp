@@ -3,6 +3,9 @@
 #include "admin/ui/tavi_admin.h"
 #include "admin/ui/tavi_allgemein.h"
 #include "app/main_window.h"
+#include "chat/chat_class.h"
+#include "chat/ui/tavi_chat_client.h"
+#include "chat/ui/tavi_chat_server.h"
 #include "controls/outbar_model.h"
 #include "controls/ui/outbar_icons.h"
 #include "controls/ui/progress_panel.h"
@@ -69,6 +72,18 @@ void Tavi_MDI::connectRegistry() {
     registry.openers().administration = [this] { open_admin_window(*this); };
     heartbeat_->hooks().encoders = [] { controller().heartbeat_encoders(); };
     registry.openers().allgemeines = [this] { open_allgemein_window(*this); };
+    registry.openers().init_chat_server = [] {
+        chat().Init_ChatServer();
+        chat().apply_settings();
+    };
+    registry.openers().chat_server = [this] {
+        chat().show_Chat_Server([this] { open_chat_server_window(*this); });
+    };
+    registry.openers().chat_client = [this] {
+        chat().show_Chat_Client([this] { open_chat_client_window(*this); });
+    };
+    heartbeat_->hooks().chat_pending = [] { chat().heartbeat_pending(); };
+    heartbeat_->hooks().chat_watchdog = [] { chat().heartbeat_watchdog(); };
 }
 
 void Tavi_MDI::disconnectRegistry() {
@@ -79,6 +94,11 @@ void Tavi_MDI::disconnectRegistry() {
         registry.openers().administration = nullptr;
         heartbeat_->hooks().encoders = nullptr;
         registry.openers().allgemeines = nullptr;
+        registry.openers().init_chat_server = nullptr;
+        registry.openers().chat_server = nullptr;
+        registry.openers().chat_client = nullptr;
+        heartbeat_->hooks().chat_pending = nullptr;
+        heartbeat_->hooks().chat_watchdog = nullptr;
     }
     set_busy_pointer(false);
     set_busy_pointer_handler({});
