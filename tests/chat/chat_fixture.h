@@ -32,12 +32,16 @@ class Client {
 public:
     explicit Client(const QString& source = QStringLiteral("127.0.0.1")) {
         socket_.bind(QHostAddress(source), 0);
+        QObject::connect(&socket_, &QTcpSocket::connected, [this] { wasConnected_ = true; });
     }
 
+    // Whether the connection was made (the server may have closed it at once since).
     bool connectTo(int port, int timeoutMs = 5000) {
         socket_.connectToHost(QHostAddress::LocalHost, quint16(port));
-        return media_test::waitFor(
-            [&] { return socket_.state() == QAbstractSocket::ConnectedState; }, timeoutMs);
+        media_test::waitFor(
+            [&] { return wasConnected_ || socket_.state() == QAbstractSocket::UnconnectedState; },
+            timeoutMs);
+        return wasConnected_;
     }
 
     void send(const QByteArray& bytes) {
@@ -94,6 +98,7 @@ private:
 
     QTcpSocket socket_;
     QByteArray buffer_;
+    bool wasConnected_ = false;
 };
 
 // Two free neighbouring ports p and p - 1 (the fallback goes downwards).

@@ -41,7 +41,7 @@ constexpr int kFrameTop = 660;
 constexpr int kListLeft = 120;
 constexpr int kListTop = 300;
 constexpr int kUserListWidth = 2060;
-constexpr int kStatusBarHeight = 345;
+constexpr int kStatusBarHeight = 300;
 
 QTreeWidget* make_list(QWidget* parent, const QString& name, const QStringList& columns) {
     auto* list = new QTreeWidget(parent);
@@ -279,10 +279,10 @@ void Tavi_Chat_Client::layout_controls() {
     const int h = inner.height();
     if (h > 0) {
         const int okTop = h - 1100;
-        place_twips(ok_, 6960, okTop, 1110, 375);
-        place_twips(browser_, 3540, okTop, 1590, 375);
-        place_twips(email_, 5250, okTop, 1590, 375);
-        place_twips(tip_, 120, okTop - 50, 3300, 480);
+        place_twips(ok_, 7230, okTop, 840, 375);
+        place_twips(browser_, 3480, okTop, 1780, 375);
+        place_twips(email_, 5320, okTop, 1850, 375);
+        place_twips(tip_, 120, okTop - 50, 3300, 440);
     }
     if (w > 0) {
         place_chat_title_bar(title_, 120, 120, w - 300, 435);
