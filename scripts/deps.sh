@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Tavi needs to build and run, where they are missing.
 # "deps.sh test" adds the peers only the tests use (a private PulseAudio server for the
-# level meter, desktop-file-validate): a desktop that runs PipeWire keeps it.
+# level meter, desktop-file-validate, headless Chromium with chromedriver for the chat):
+# a desktop that runs PipeWire keeps it.
 set -euo pipefail
 
 packages=(
@@ -14,7 +15,7 @@ packages=(
   xvfb xauth
 )
 if [ "${1:-}" = test ]; then
-  packages+=(pulseaudio pulseaudio-utils desktop-file-utils)
+  packages+=(pulseaudio pulseaudio-utils desktop-file-utils chromium chromium-driver)
 fi
 
 missing=()
