@@ -3,8 +3,10 @@
 namespace {
 
 QList<EncoderView*>& views() {
-    static QList<EncoderView*> list;
-    return list;
+    // Never destroyed: encoders owned by longer-lived statics (the webcam registry)
+    // unregister while the program's statics are torn down.
+    static auto* list = new QList<EncoderView*>;
+    return *list;
 }
 
 } // namespace
