@@ -8,6 +8,9 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <utility>
+
 QList<ZipEntry> zip_entries(const QString& path) {
     QList<ZipEntry> entries;
     int err = 0;
@@ -33,10 +36,23 @@ QList<ZipEntry> zip_entries(const QString& path) {
 QByteArray log_with_archives(const QString& logFile) {
     const QFileInfo info(logFile);
     QByteArray all;
-    const QStringList zips =
+    QStringList zips =
         QDir(info.absolutePath())
             .entryList({QStringLiteral("*_") + info.fileName() + QStringLiteral(".zip")},
                        QDir::Files, QDir::Name);
+    // In the order they were written: by time stamp, then by counter, the first archive
+    // of a second having none ("…_2_x.log.zip" comes after "…_x.log.zip", not before it).
+    auto order = [&](const QString& zip) {
+        const QString stamp = zip.left(14);
+        const QString rest = zip.mid(15);
+        const qsizetype cut = rest.indexOf(u'_');
+        bool numbered = false;
+        const int counter = cut > 0 ? rest.left(cut).toInt(&numbered) : 0;
+        return std::make_pair(
+            stamp, numbered && rest.mid(cut + 1).startsWith(info.fileName()) ? counter : 1);
+    };
+    std::stable_sort(zips.begin(), zips.end(),
+                     [&](const QString& a, const QString& b) { return order(a) < order(b); });
     for (const QString& zip : zips)
         for (const ZipEntry& e : zip_entries(info.absolutePath() + u'/' + zip))
             all += e.data;
