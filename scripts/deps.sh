@@ -10,6 +10,7 @@ packages=(
   libzip-dev libsodium-dev
   libavdevice-dev libavformat-dev libavcodec-dev libavfilter-dev
   libswscale-dev libswresample-dev libavutil-dev ffmpeg
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libbenchmark-dev
   xvfb xauth
 )

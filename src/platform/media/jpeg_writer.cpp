@@ -1,0 +1,118 @@
+#include "platform/media/jpeg_writer.h"
+
+#include "platform/media/ffmpeg_util.h"
+
+#include <QFile>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace media {
+
+namespace {
+
+bool fail(QString* error, const QString& text) {
+    if (error) *error = text;
+    return false;
+}
+
+// The mjpeg quantiser scale for a quality of 0 ... 100: 2 (finest) ... 31 (coarsest).
+int quantiserOf(int quality) {
+    const int q = std::clamp(quality, 0, 100);
+    return int(std::lround(2.0 + (100 - q) * 29.0 / 100.0));
+}
+
+} // namespace
+
+bool writeJpeg(const AVFrame* picture, const JpegOptions& options, const QString& path,
+               QString* error) {
+    if (!picture || picture->format != AV_PIX_FMT_YUV420P || picture->width < 2 ||
+        picture->height < 2)
+        return fail(error, QStringLiteral("no picture to save"));
+
+    // The part to save, on whole chroma samples.
+    QRect region =
+        options.region.isEmpty() ? QRect(0, 0, picture->width, picture->height) : options.region;
+    region = region.intersected(QRect(0, 0, picture->width, picture->height));
+    region.setLeft(region.left() & ~1);
+    region.setTop(region.top() & ~1);
+    if (region.width() < 2 || region.height() < 2)
+        region = QRect(0, 0, picture->width, picture->height);
+    const int width = options.width > 0 ? options.width : region.width();
+    const int height = options.height > 0 ? options.height : region.height();
+    if (width > 16384 || height > 16384)
+        return fail(error, QStringLiteral("picture size %1 x %2 too large").arg(width).arg(height));
+
+    // Scaled to the file's size and to the full range a JPEG file has.
+    const uint8_t* src[4] = {
+        picture->data[0] + region.top() * picture->linesize[0] + region.left(),
+        picture->data[1] + region.top() / 2 * picture->linesize[1] + region.left() / 2,
+        picture->data[2] + region.top() / 2 * picture->linesize[2] + region.left() / 2, nullptr};
+    const int srcStride[4] = {picture->linesize[0], picture->linesize[1], picture->linesize[2], 0};
+    SwsPtr scaler(sws_getContext(region.width(), region.height(), AV_PIX_FMT_YUV420P, width, height,
+                                 AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    FramePtr out = makeFrame();
+    if (!scaler || !out) return fail(error, QStringLiteral("out of memory"));
+    const int* coefficients = sws_getCoefficients(SWS_CS_ITU601);
+    sws_setColorspaceDetails(scaler.get(), coefficients, 0, coefficients, 1, 0, 1 << 16, 1 << 16);
+    out->format = AV_PIX_FMT_YUV420P;
+    out->width = width;
+    out->height = height;
+    out->color_range = AVCOL_RANGE_JPEG;
+    if (av_frame_get_buffer(out.get(), 0) < 0) return fail(error, QStringLiteral("out of memory"));
+    sws_scale(scaler.get(), src, srcStride, 0, region.height(), out->data, out->linesize);
+
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+    if (!codec) return fail(error, QStringLiteral("no JPEG encoder"));
+    CodecContextPtr ctx(avcodec_alloc_context3(codec));
+    if (!ctx) return fail(error, QStringLiteral("out of memory"));
+    const int q = quantiserOf(options.quality);
+    ctx->width = width;
+    ctx->height = height;
+    ctx->pix_fmt = AV_PIX_FMT_YUV420P;
+    ctx->color_range = AVCOL_RANGE_JPEG;
+    ctx->time_base = {1, 25};
+    ctx->flags |= AV_CODEC_FLAG_QSCALE;
+    ctx->global_quality = q * FF_QP2LAMBDA;
+    ctx->qmin = ctx->qmax = q;
+    int err = avcodec_open2(ctx.get(), codec, nullptr);
+    if (err < 0) return fail(error, QStringLiteral("JPEG encoder: ") + avError(err));
+    out->quality = q * FF_QP2LAMBDA;
+    out->pts = 0;
+    PacketPtr packet = makePacket();
+    err = avcodec_send_frame(ctx.get(), out.get());
+    if (err >= 0) err = avcodec_send_frame(ctx.get(), nullptr);
+    if (err >= 0) err = avcodec_receive_packet(ctx.get(), packet.get());
+    if (err < 0) return fail(error, QStringLiteral("JPEG encoder: ") + avError(err));
+
+    const QString part = path + QStringLiteral(".part");
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(error, part + QStringLiteral(": ") + file.errorString());
+    const qint64 written =
+        file.write(reinterpret_cast<const char*>(packet->data), qint64(packet->size));
+    const bool flushed = file.flush();
+    const QString writeError = file.errorString();
+    file.close();
+    if (written != qint64(packet->size) || !flushed || file.error() != QFileDevice::NoError) {
+        QFile::remove(part);
+        return fail(error, part + QStringLiteral(": ") + writeError);
+    }
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) !=
+        0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(part);
+        return fail(error, path + QStringLiteral(": ") + why);
+    }
+    return true;
+}
+
+} // namespace media
