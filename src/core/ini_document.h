@@ -41,6 +41,8 @@ public:
     void setValue(const QString& section, const QString& key, const QString& value);
 
     QStringList sections() const;
+    // The keys of a section in file order (empty when there is no such section).
+    QStringList keys(const QString& section) const;
     // The escaped-mode text of the whole document, one "\n"-ended line each.
     QString serialize() const;
 
