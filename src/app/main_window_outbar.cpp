@@ -11,6 +11,7 @@
 #include "core/heartbeat.h"
 #include "core/logs.h"
 #include "core/themed_frame.h"
+#include "filters/ui/tavi_grabber.h"
 #include "webcam/controller_class.h"
 #include "webcam/menuaufrufe.h"
 
@@ -69,6 +70,15 @@ void Tavi_MDI::connectRegistry() {
     registry.openers().administration = [this] { open_admin_window(*this); };
     heartbeat_->hooks().encoders = [] { controller().heartbeat_encoders(); };
     registry.openers().allgemeines = [this] { open_allgemein_window(*this); };
+    registry.openers().webcam_window = [this](const QString& webcam, LangCaption item) {
+        switch (item) {
+        case LangCaption::T_Grabber:
+            show_grabber_window(*this, webcam);
+            break;
+        default:
+            break;
+        }
+    };
 }
 
 void Tavi_MDI::disconnectRegistry() {
@@ -79,6 +89,7 @@ void Tavi_MDI::disconnectRegistry() {
         registry.openers().administration = nullptr;
         heartbeat_->hooks().encoders = nullptr;
         registry.openers().allgemeines = nullptr;
+        registry.openers().webcam_window = nullptr;
     }
     set_busy_pointer(false);
     set_busy_pointer_handler({});
