@@ -352,6 +352,7 @@ void Filter_Class::MDsave() {
 
 bool Filter_Class::FilterCheckStart(media::MediaEngine& engine) {
     Trace trace(section(), QStringLiteral("FilterCheckStart"));
+    if (!engine.hasVideoSource()) return true; // no pictures to filter
     media::registerKitFilters();
     engine.removeAllTransformPlugins();
     if (number_ == 0) return true; // nothing to attach

@@ -102,7 +102,7 @@ public:
     void MDsave() override;
     // Attaches the filters that are on, in the order motion detection, text overlay, image
     // grabber, and binds them to their keys; false (with its Error line) when one cannot be
-    // attached.
+    // attached. An engine without a video source is left as it is.
     bool FilterCheckStart(media::MediaEngine& engine) override;
 
     // ---- Snapshots ----------------------------------------------------------------------------

@@ -160,7 +160,7 @@ TEST_F(FilterClassTest, FourWebcamsGetFilterNumbersOneToFourAndAFifthNone) {
     error_log().clear_entries();
     fifth.TOsave();
     fifth.Do_IG(true);
-    media::MediaEngine engine;
+    VideoEngine engine;
     EXPECT_TRUE(fifth.FilterCheckStart(engine));
     EXPECT_TRUE(engine.transformPlugins().isEmpty());
     EXPECT_EQ(kit("SOFTWARE\\MontiVision\\GrabberWME5\\Settings", "FileName"), "<none>");
@@ -228,7 +228,7 @@ TEST_F(FilterClassTest, AtTheStartTheFiltersAreAttachedInTheirOrderAndBound) {
     clock_ = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9));
     Filter_Class& f = make();
     FakeEncoder encoder(sizes("640", "480", "320", "240"));
-    media::MediaEngine engine;
+    VideoEngine engine;
     media::registerKitFilters();
     engine.addTransformPlugin(QStringLiteral("MV Text Overlay WME 1")); // left from before
     status_log().clear_entries();
@@ -255,6 +255,18 @@ TEST_F(FilterClassTest, AtTheStartTheFiltersAreAttachedInTheirOrderAndBound) {
     EXPECT_EQ(engine.transformPlugins(), QStringList{"MV Text Overlay WME 1"});
 }
 
+TEST_F(FilterClassTest, AnEngineWithoutVideoGetsNoFilters) {
+    storeFor("mvarTOactiv", "1");
+    storeFor("mvarIGMDactiv", "1");
+    Filter_Class& f = make();
+    media::MediaEngine engine;
+    engine.setAudioSource(QStringLiteral("Device://Default_Audio_Device"));
+    EXPECT_TRUE(f.FilterCheckStart(engine));
+    EXPECT_TRUE(engine.transformPlugins().isEmpty());
+    EXPECT_EQ(kit(kGrabber1, "OutputImageWidth"), "<none>");
+    EXPECT_FALSE(f.lastScheduledSnapshot().isValid());
+}
+
 TEST_F(FilterClassTest, TheSnapshotSizeFallsBackToTheSourceAndThenTo320x240) {
     storeFor("mvarIGMDactiv", "1");
     Filter_Class& f = make();
@@ -273,13 +285,13 @@ TEST_F(FilterClassTest, TheSnapshotSizeFallsBackToTheSourceAndThenTo320x240) {
     };
     for (const auto& c : cases) {
         FakeEncoder encoder(c.info);
-        media::MediaEngine engine;
+        VideoEngine engine;
         ASSERT_TRUE(f.FilterCheckStart(engine));
         EXPECT_EQ(kit(kGrabber1, "OutputImageWidth"), c.width) << c.info.CaptureWidth.toStdString();
         EXPECT_EQ(kit(kGrabber1, "OutputImageHeight"), c.height);
     }
     QLocale::setDefault(saved);
-    media::MediaEngine engine; // no encoder at all
+    VideoEngine engine; // no encoder at all
     ASSERT_TRUE(f.FilterCheckStart(engine));
     EXPECT_EQ(kit(kGrabber1, "OutputImageWidth"), "320");
 }
@@ -287,7 +299,7 @@ TEST_F(FilterClassTest, TheSnapshotSizeFallsBackToTheSourceAndThenTo320x240) {
 TEST_F(FilterClassTest, SavedValuesReachTheAttachedFiltersWhileTheyRun) {
     storeFor("mvarTOactiv", "1");
     Filter_Class& f = make();
-    media::MediaEngine engine;
+    VideoEngine engine;
     ASSERT_TRUE(f.FilterCheckStart(engine));
     auto recording = std::make_shared<RecordingFilter>();
     bind_kit_filter(kOverlay1, recording); // in the place of the engine's overlay

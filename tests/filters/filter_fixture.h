@@ -4,6 +4,7 @@
 #include "filters/filter_class.h"
 #include "filters/kit_store.h"
 #include "platform/media/frame_filter.h"
+#include "platform/media/media_engine.h"
 #include "webcam/registry_fixture.h"
 
 #include <QDateTime>
@@ -36,6 +37,11 @@ public:
 
     QList<QVariantMap> configured;
     QVariantMap outs;
+};
+
+// An engine with a video source, as an encoder's is when it starts (nothing is opened).
+struct VideoEngine : media::MediaEngine {
+    VideoEngine() { setVideoSource(QStringLiteral("Device://Default_Video_Device")); }
 };
 
 // Settings and program folder of their own, logs in memory, the kit store and the filter

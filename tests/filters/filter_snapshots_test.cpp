@@ -34,7 +34,7 @@ protected:
     Filter_Class& started() {
         storeFor("mvarIGMDactiv", "1");
         Filter_Class& f = make();
-        media::MediaEngine engine;
+        VideoEngine engine;
         EXPECT_TRUE(f.FilterCheckStart(engine));
         bind_kit_filter(kGrabber1, grabber_);
         bind_kit_filter(kMotion1, motion_);
