@@ -46,6 +46,7 @@ int changed_pixels(const AVFrame* a, const AVFrame* b, int x0, int y0, int width
 }
 
 media::FramePtr read_picture(const QString& path) {
+    media::ensureFfmpegReady(); // no decoder chatter on the test's output
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0) return nullptr;
     media::InputContextPtr input(raw);

@@ -57,8 +57,10 @@ bool writeJpeg(const AVFrame* picture, const JpegOptions& options, const QString
         picture->data[1] + region.top() / 2 * picture->linesize[1] + region.left() / 2,
         picture->data[2] + region.top() / 2 * picture->linesize[2] + region.left() / 2, nullptr};
     const int srcStride[4] = {picture->linesize[0], picture->linesize[1], picture->linesize[2], 0};
+    const bool sameSize = width == region.width() && height == region.height();
     SwsPtr scaler(sws_getContext(region.width(), region.height(), AV_PIX_FMT_YUV420P, width, height,
-                                 AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
+                                 AV_PIX_FMT_YUV420P, sameSize ? SWS_POINT : SWS_BICUBIC, nullptr,
+                                 nullptr, nullptr));
     FramePtr out = makeFrame();
     if (!scaler || !out) return fail(error, QStringLiteral("out of memory"));
     const int* coefficients = sws_getCoefficients(SWS_CS_ITU601);
