@@ -3,7 +3,11 @@
 
 #include "platform/media/motion_detection_filter.h"
 #include "platform/media/yuv_paint.h"
+#include "support/media_support.h"
 #include "support/picture_file.h"
+
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -160,5 +164,31 @@ TEST_F(MotionTest, APictureOfAnotherSizeIsNotCompared) {
     EXPECT_EQ(after(picture(5000, 100)), "1");
     FramePtr other = make_picture(64, 48, [](int, int) { return uint8_t(0); });
     filter_.process(other.get(), 5);
+    EXPECT_EQ(record(filter_), "0");
+}
+
+TEST_F(MotionTest, SettingsChangeWhilePicturesArriveOnAnotherThread) {
+    filter_.configure(settings(50, "1", 0, true));
+    std::atomic<bool> done{false};
+    std::thread capture([&] {
+        for (int i = 0; !done; ++i) {
+            FramePtr p = picture(i % 2 ? 5000 : 0, 100);
+            filter_.process(p.get(), i);
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        filter_.configure({{"MinimumPixelLumaDifference", QString::number(i % 120)},
+                           {"VisualizeMotionAreas", i % 2 ? "1" : "0"},
+                           {"Record", "0"}});
+        (void)filter_.outputs();
+    }
+    filter_.configure({{"MinimumPixelLumaDifference", "200"}}); // no change is that large
+    media_test::spin(50);
+    done = true;
+    capture.join();
+    FramePtr still = picture(0, 0);
+    filter_.process(still.get(), 0);
+    FramePtr moved = picture(5000, 100);
+    filter_.process(moved.get(), 1);
     EXPECT_EQ(record(filter_), "0");
 }

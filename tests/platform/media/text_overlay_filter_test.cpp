@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ctime>
+#include <thread>
 
 using namespace media;
 using media_test::changed_pixels;
@@ -230,4 +232,28 @@ TEST(KitFilters, ValuesAreReadAsTheKitWritesThem) {
     EXPECT_EQ(kit::integer(v, "missing", 9), 9);
     EXPECT_TRUE(kit::flag(v, "e", false));
     EXPECT_FALSE(kit::flag(v, "b", true));
+}
+
+TEST(TextOverlayFilter, SettingsChangeWhilePicturesArriveOnAnotherThread) {
+    TextOverlayFilter filter;
+    filter.configure(textSettings(QStringLiteral("Tavicam Tavi"), 1));
+    std::atomic<bool> done{false};
+    std::thread capture([&] {
+        while (!done) {
+            FramePtr p = gray();
+            filter.process(p.get(), 0);
+        }
+    });
+    for (int i = 0; i < 200; ++i)
+        filter.configure({{"Text", QString::number(i)},
+                          {"RelativePosition", QString::number(i % 4)},
+                          {"UseBoldFont", i % 2 ? "1" : "0"}});
+    done = true;
+    capture.join();
+    // The last settings are the ones drawn.
+    TextOverlayFilter last;
+    QVariantMap s = textSettings(QStringLiteral("199"), 3);
+    s["UseBoldFont"] = "1";
+    last.configure(s);
+    EXPECT_EQ(changed_pixels(drawn(filter).get(), drawn(last).get(), 0, 0, W, H), 0);
 }
