@@ -51,9 +51,11 @@ qint16& init_count() {
     return count;
 }
 
+// Never destroyed: the registry deletes the objects in the static destruction at the program's
+// end, possibly after a static list would be gone.
 QList<Filter_Class*>& instances() {
-    static QList<Filter_Class*> list;
-    return list;
+    static auto* list = new QList<Filter_Class*>;
+    return *list;
 }
 
 void let_events_run() {

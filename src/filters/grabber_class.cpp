@@ -8,9 +8,11 @@
 
 namespace {
 
+// Never destroyed: the registry deletes the objects in the static destruction at the program's
+// end, possibly after a static list would be gone.
 QList<Grabber_Class*>& instances() {
-    static QList<Grabber_Class*> list;
-    return list;
+    static auto* list = new QList<Grabber_Class*>;
+    return *list;
 }
 
 } // namespace

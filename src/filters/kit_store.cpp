@@ -28,9 +28,11 @@ struct KitStore {
     QMap<QString, std::shared_ptr<media::FrameFilter>> bindings; // by key
 };
 
+// Never destroyed: filter objects leave it (unbind) in their destructors, which may run in the
+// static destruction at the program's end, after a static store would be gone.
 KitStore& store() {
-    static KitStore s;
-    return s;
+    static auto* s = new KitStore;
+    return *s;
 }
 
 QString folder() {
