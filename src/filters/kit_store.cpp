@@ -23,6 +23,7 @@ constexpr QChar kSeparator = u'\\';
 
 struct KitStore {
     bool loaded = false;
+    bool folderMade = false;
     QString path;
     IniDocument doc;
     QMap<QString, std::shared_ptr<media::FrameFilter>> bindings; // by key
@@ -43,6 +44,7 @@ KitStore& loaded_store() {
     KitStore& s = store();
     if (s.loaded && s.path == kit_store_path()) return s; // else the settings folder moved
     s.loaded = true;
+    s.folderMade = false;
     s.path = kit_store_path();
     s.doc = IniDocument();
     QFile file(s.path);
@@ -61,8 +63,9 @@ KitStore& loaded_store() {
 }
 
 // Replaces the file by the document; 0 or an error number.
-int write_file(const KitStore& s) {
-    if (!make_private_folder(folder())) return EACCES;
+int write_file(KitStore& s) {
+    if (!s.folderMade && !make_private_folder(folder())) return EACCES;
+    s.folderMade = true;
     QTemporaryFile file(s.path + QStringLiteral(".XXXXXX")); // 0600 from the start
     if (!file.open()) return file.error() == QFileDevice::OpenError ? EACCES : EIO;
     const QByteArray bytes = s.doc.serialize().toUtf8();

@@ -79,7 +79,7 @@ void ImageGrabberFilter::run() {
 
 void ImageGrabberFilter::finish(const Job& job) {
     QString error;
-    const bool ok = writeJpeg(job.picture.get(), job.options, job.path, &error);
+    const bool ok = jpeg_.write(job.picture.get(), job.options, job.path, &error);
     std::lock_guard lock(mutex_);
     if (ok)
         ++saved_;

@@ -71,6 +71,7 @@ private:
     int counter_ = 0;
     int saved_ = 0;
     QStringList errors_;
+    JpegWriter jpeg_; // the writer thread's
     std::thread writer_;
 };
 

@@ -124,6 +124,7 @@ TEST_F(GrabberTest, WithoutDontUseCounterTheNamesAreNumbered) {
     ASSERT_TRUE(served());
     grabber_.configure({{"Trigger", "1"}});
     ASSERT_TRUE(served());
+    EXPECT_EQ(grabber_.takeErrors(), QStringList{});
     QStringList names = QDir(dir_.path()).entryList(QDir::Files);
     names.sort();
     EXPECT_EQ(names, (QStringList{"Bild1.jpg", "Bild2.jpg"}));
