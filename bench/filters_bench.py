@@ -6,8 +6,8 @@ one per second while there is motion) against the same webcam with all three off
 The webcam is the default video device (the test picture when there is no camera, which
 moves all the time: motion snapshots every second) with the default audio device, at the
 DSL 256 (320 x 240, 15 frames/s) and the LAN 1.5 Mbit/s (640 x 480, 25 frames/s) profiles.
-Each case runs twice, off and on in turn, 20 s each after the stream is up; the figure is
-the mean of the two. Goal: filters on <= 1.15 x filters off.
+Each case runs three times, off and on in turn, 20 s each after the stream is up; the
+figure is the mean of the three. Goal: filters on <= 1.15 x filters off.
 
 usage: filters_bench.py BUILD_DIR
 Results are printed and appended to BUILD_DIR/bench/results.txt.
@@ -26,6 +26,7 @@ PROFILES = {
     "LAN 1.5": "Tavi-wmv7 Liveübertragung - (LAN 1,5 Mbit)",
 }
 SECONDS = 20
+REPEATS = 3
 FILTERS_ON = ["mvarTOactiv=1", "mvarTOMode=1", "mvarMDactiv=1", "mvarMDRedArea=1",
               "mvarIGMDactiv=1", "mvarIGactiv=1", "mvarIGInterval=10"]
 FILTERS_OFF = ["mvarTOactiv=0", "mvarMDactiv=0", "mvarIGMDactiv=0", "mvarIGactiv=0"]
@@ -113,7 +114,7 @@ def main():
     load = os.getloadavg()[0]
     for label, profile in PROFILES.items():
         off, on, shots = [], [], 0
-        for _ in range(2):
+        for _ in range(REPEATS):
             off.append(measure(build, profile, False)[0])
             cores, saved = measure(build, profile, True)
             on.append(cores)
