@@ -3,6 +3,7 @@
 #include "core/ui/child_window.h"
 #include "core/ui/window_host.h"
 #include "webcam/encoder_class.h"
+#include "webcam/ui/tavi_config_windows.h"
 #include "webcam/ui/tavi_main.h"
 
 #include <QHash>
@@ -64,10 +65,12 @@ void install_encoder_windows(WindowHost& host) {
     w.control_file_name = [](Encoder_Class& encoder, const QString& file) {
         if (Tavi_Main* window = control_window(encoder)) window->setLocalFilename(file);
     };
+    install_config_windows(host);
 }
 
 void uninstall_encoder_windows(WindowHost& host) {
     if (g_host != &host) return;
+    uninstall_config_windows(host);
     Encoder_Class::Windows& w = Encoder_Class::windows();
     w.control_laden = nullptr;
     w.control_has_webcam = nullptr;
@@ -81,4 +84,9 @@ void uninstall_encoder_windows(WindowHost& host) {
 
 Tavi_Main* encoder_control_window(const Encoder_Class& encoder) {
     return control_windows().value(&encoder);
+}
+
+EncoderDialogOpeners& encoder_dialog_openers() {
+    static EncoderDialogOpeners openers;
+    return openers;
 }

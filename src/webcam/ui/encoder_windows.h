@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QString>
+
+#include <functional>
+
 class Encoder_Class;
+class QWidget;
 class Tavi_Main;
 class WindowHost;
 
@@ -16,3 +21,16 @@ void uninstall_encoder_windows(WindowHost& host);
 
 // The control window an encoder has now, nullptr when it has none.
 Tavi_Main* encoder_control_window(const Encoder_Class& encoder);
+
+// The windows the configuration and driver windows open that live in their own files,
+// registered by them (an entry not registered does nothing).
+struct EncoderDialogOpeners {
+    // The optimisation window for the encoder, modal over the main window, its caption
+    // captionPrefix + its own caption; returns when it is closed.
+    std::function<void(Encoder_Class&, const QString& captionPrefix)> optimisation;
+    // Make_Preview: the webcam's picture into picture, or into the webcam's preview window
+    // when picture is nullptr; and Close_Preview.
+    std::function<void(Encoder_Class&, QWidget* picture)> make_preview;
+    std::function<void(Encoder_Class&)> close_preview;
+};
+EncoderDialogOpeners& encoder_dialog_openers();

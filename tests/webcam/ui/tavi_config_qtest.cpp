@@ -1,0 +1,446 @@
+#include "controls/ui/mycaptions.h"
+#include "core/dialogs.h"
+#include "core/languages.h"
+#include "core/logs.h"
+#include "core/settings_store.h"
+#include "core/themed_frame.h"
+#include "core/ui/child_window.h"
+#include "filters/filter_class.h"
+#include "filters/kit_store.h"
+#include "network/netzwerk.h"
+#include "support/log_lines.h"
+#include "support/media_support.h"
+#include "support/temp_env.h"
+#include "support/test_window_host.h"
+#include "webcam/encoder_class.h"
+#include "webcam/ui/encoder_windows.h"
+#include "webcam/ui/profil_config.h"
+#include "webcam/ui/tavi_config.h"
+#include "webcam/ui/tavi_config_windows.h"
+#include "webcam/ui/treiber_config.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kWebcam = QStringLiteral("WEBCAM 1");
+const QString kSection = QStringLiteral("Encoder_Class WEBCAM 1");
+const QString kCaption = QStringLiteral("Konfiguration WEBCAM 1");
+const QString kIsdn128 = QStringLiteral("Tavi-mpeg Liveübertragung - (ISDN 128 Kbit)");
+
+// Screenshots of the windows go to this folder when it is set (docs/ of the repository).
+void keep_screenshot(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("TAVI_SCREENSHOT_DIR");
+    QVERIFY(!w->grab().isNull());
+    if (!dir.isEmpty()) QVERIFY(w->grab().save(dir + u'/' + name));
+}
+
+} // namespace
+
+class TaviConfigTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempEnv> env;
+    std::unique_ptr<TestWindowHost> host;
+    std::unique_ptr<Filter_Class> filter;
+    std::unique_ptr<Encoder_Class> encoder;
+    ScriptedDialogs answers;
+
+    QString sample() const { return env->programDir() + "/Templates/Sample.wmv"; }
+
+    Tavi_Config* open() {
+        encoder->Show_Konfiguration();
+        return encoder_config_window(*encoder);
+    }
+
+    void makeEncoder() {
+        filter = std::make_unique<Filter_Class>();
+        filter->WebcamName = kWebcam;
+        filter->WebcamIndex = 1;
+        filter->Init_FilterClass();
+        encoder = std::make_unique<Encoder_Class>();
+        encoder->WebcamName = kWebcam;
+        encoder->WebcamIndex = 1;
+        encoder->setPartners(filter.get(), nullptr);
+        encoder->Init_Encoder();
+    }
+
+    static QString stored(const QString& key) {
+        return get_setting(kSection, key, QStringLiteral("<none>"));
+    }
+
+private slots:
+    void initTestCase() { themed_frame() = ThemedFrame{100, 100, true}; }
+
+    void init() {
+        env = std::make_unique<TempEnv>();
+        env->install_shipped("Lang", {"Deutsch.txt", "English.txt"});
+        env->install_shipped("Profile");
+        env->install_shipped("Profile/VideoOnly");
+        env->install_shipped("Templates", {"Sample.wmv"});
+        QDir().mkpath(env->programDir() + "/Files");
+        languages().reset();
+        languages().load_language();
+        answers = ScriptedDialogs();
+        set_dialogs(&answers);
+        start_logs_for_test();
+        error_log().set_Show_Errors(false);
+        netzwerk().set_online_probe([] { return true; });
+        Filter_Class::resetCountForTests();
+        reset_kit_store();
+        // The file source: the shipped sample, on a port nothing uses.
+        save_setting(kSection, "mvarEncode_Video", "0");
+        save_setting(kSection, "mvarEncode_Audio", "0");
+        save_setting(kSection, "mvarEncode_Datei", "1");
+        save_setting(kSection, "mvarEncode_Datei_Schleife", "1");
+        save_setting(kSection, "mvarDateiDriver", sample());
+        save_setting(kSection, "mvarPull_Port", QString::number(media_test::freePort()));
+
+        host = std::make_unique<TestWindowHost>();
+        host->resize(1100, 850);
+        host->show();
+        install_encoder_windows(*host);
+        makeEncoder();
+    }
+    void cleanup() {
+        encoder.reset();
+        filter.reset();
+        uninstall_encoder_windows(*host);
+        host.reset();
+        set_dialogs(nullptr);
+        reset_kit_store();
+        languages().reset();
+        env.reset();
+    }
+
+    void opensLoadedWithTheStoredSettings() {
+        Tavi_Config* w = open();
+        QVERIFY(w);
+        QVERIFY(child_window_visible(w));
+        QCOMPARE(w->windowTitle(), kCaption);
+        QCOMPARE(w->titleStrip()->text(), kCaption);
+        QCOMPARE(w->tabs()->count(), 6);
+        QVERIFY(w->dateiCheck()->isChecked());
+        QVERIFY(!w->videoCheck()->isChecked() && !w->audioCheck()->isChecked());
+        QCOMPARE(w->dateiPfad()->text(), sample());
+        QVERIFY(w->loopCheck()->isChecked() && w->loopCheck()->isEnabled());
+        QVERIFY(!w->videoSource()->isEnabled() && !w->audioSource()->isEnabled());
+        QVERIFY(!w->driverButton()->isEnabled() && !w->optimiseButton()->isEnabled());
+        QVERIFY(w->editButton()->isEnabled());
+        QVERIFY(!w->applyButton()->isEnabled());
+        QCOMPARE(w->portBox()->text(), QString::number(encoder->Pull_Port()));
+        QCOMPARE(w->profileList()->currentText(), encoder->Profile());
+        QVERIFY(!w->videoInfo(0)->Text().isEmpty());
+        QVERIFY(w->freeSpace()->text().endsWith(QStringLiteral(" KBytes")));
+        QVERIFY(has_line(status_log(), "Tavi", "lade Encoderkonfiguration..."));
+        QVERIFY(has_line(debug_log(), kCaption, "Ende Laden"));
+        // Refused while the encoder runs.
+        w->close();
+        QVERIFY(w->discarded());
+    }
+
+    // The source boxes: each click, from each starting state, with the controls each box
+    // enables and the apply button.
+    void sourceCheckInterplay_data() {
+        QTest::addColumn<QString>("stored"); // video, audio, file as "0"/"1"
+        QTest::addColumn<QString>("clicked");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("file on from devices") << "110"
+                                              << "datei"
+                                              << "001";
+        QTest::newRow("video on from file") << "001"
+                                            << "video"
+                                            << "100";
+        QTest::newRow("audio on from file") << "001"
+                                            << "audio"
+                                            << "010";
+        QTest::newRow("audio on beside video") << "100"
+                                               << "audio"
+                                               << "110";
+        QTest::newRow("video off keeps audio") << "110"
+                                               << "video"
+                                               << "010";
+        QTest::newRow("file off leaves nothing") << "001"
+                                                 << "datei"
+                                                 << "000";
+    }
+    void sourceCheckInterplay() {
+        QFETCH(QString, stored);
+        QFETCH(QString, clicked);
+        QFETCH(QString, expected);
+        save_setting(kSection, "mvarEncode_Video", stored.mid(0, 1));
+        save_setting(kSection, "mvarEncode_Audio", stored.mid(1, 1));
+        save_setting(kSection, "mvarEncode_Datei", stored.mid(2, 1));
+        save_setting(kSection, "mvarVideoDriver", "ScreenCapture");
+        encoder.reset();
+        makeEncoder();
+        Tavi_Config* w = open();
+        QVERIFY(w);
+        QCOMPARE(QString("%1%2%3")
+                     .arg(int(w->videoCheck()->isChecked()))
+                     .arg(int(w->audioCheck()->isChecked()))
+                     .arg(int(w->dateiCheck()->isChecked())),
+                 stored);
+        QVERIFY(!w->applyButton()->isEnabled());
+        QCheckBox* box = clicked == "video"   ? w->videoCheck()
+                         : clicked == "audio" ? w->audioCheck()
+                                              : w->dateiCheck();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        const bool video = expected[0] == '1', audio = expected[1] == '1',
+                   datei = expected[2] == '1';
+        QCOMPARE(w->videoCheck()->isChecked(), video);
+        QCOMPARE(w->audioCheck()->isChecked(), audio);
+        QCOMPARE(w->dateiCheck()->isChecked(), datei);
+        QCOMPARE(w->videoSource()->isEnabled(), video);
+        QCOMPARE(w->audioSource()->isEnabled(), audio);
+        QCOMPARE(w->mixerButton()->isEnabled(), audio);
+        QCOMPARE(w->dateiPfad()->isEnabled(), datei);
+        QCOMPARE(w->browseFile()->isEnabled(), datei);
+        QCOMPARE(w->loopCheck()->isEnabled(), datei);
+        // The profile list no longer fits the sources until they are saved.
+        QVERIFY(!w->editButton()->isEnabled());
+        QVERIFY(w->applyButton()->isEnabled());
+    }
+
+    void savingAnotherVideoDeviceResetsTheTvInput() {
+        save_setting(kSection, "mvarTVInput", "2");
+        save_setting(kSection, "mvarTVKanal", "5");
+        encoder.reset();
+        makeEncoder();
+        Tavi_Config* w = open();
+        // The same device: input and channel stay.
+        QVERIFY(w->Speichern());
+        QCOMPARE(encoder->TVInput(), qint16(2));
+        QCOMPARE(encoder->TVKanal(), qint16(5));
+        w->videoCheck()->setChecked(true);
+        w->videoSource()->setCurrentIndex(w->videoSource()->findText("ScreenCapture"));
+        QVERIFY(w->Speichern());
+        QCOMPARE(encoder->TVInput(), qint16(-1));
+        QCOMPARE(encoder->TVKanal(), qint16(0));
+        QCOMPARE(stored("mvarTVInput"), QStringLiteral("-1"));
+        QCOMPARE(encoder->VideoDriver(), QStringLiteral("ScreenCapture"));
+    }
+
+    void nonNumericPortStopsSaving() {
+        Tavi_Config* w = open();
+        const qint32 port = encoder->Pull_Port();
+        const QString folder = encoder->AudioVideoPfad();
+        w->descText(0)->setText(QStringLiteral("Jemand"));
+        w->portBox()->setText(QStringLiteral("80a"));
+        w->fileSizeBox()->setText(QStringLiteral("4711"));
+        QTest::mouseClick(w->okButton(), Qt::LeftButton);
+        QVERIFY(has_line(error_log(), kCaption + " / Speichern",
+                         "Type mismatch (Encoder Port: '80a')"));
+        // Earlier steps are stored, the port and later ones are not; the window stays.
+        QCOMPARE(encoder->Desc_Author(), QStringLiteral("Jemand"));
+        QCOMPARE(encoder->Pull_Port(), port);
+        QVERIFY(encoder->FileSize() != 4711);
+        QCOMPARE(encoder->AudioVideoPfad(), folder);
+        QVERIFY(child_window_visible(w));
+        QVERIFY(!has_line(debug_log(), kCaption, "Ende Speichern"));
+        // A port out of range is refused the same way.
+        w->portBox()->setText(QStringLiteral("70000"));
+        QVERIFY(!w->Speichern());
+        QCOMPARE(encoder->Pull_Port(), port);
+    }
+
+    void surveillanceBoxSuggestsLimits() {
+        Tavi_Config* w = open();
+        QVERIFY(!encoder->Autowach());
+        QVERIFY(!w->surveillanceCount()->isEnabled());
+        QTest::mouseClick(w->surveillanceCheck(), Qt::LeftButton, {},
+                          QPoint(8, w->surveillanceCheck()->height() / 2));
+        QCOMPARE(w->fileSizeBox()->text(), QStringLiteral("1000000"));
+        QCOMPARE(w->fileDurationBox()->text(), QStringLiteral("86400"));
+        QCOMPARE(w->surveillanceCount()->text(), QStringLiteral("7"));
+        QVERIFY(w->surveillanceCount()->isEnabled() && w->surveillanceLabel()->isEnabled());
+        // An encoder already in surveillance mode keeps its values.
+        QVERIFY(w->Speichern());
+        w->fileSizeBox()->setText(QStringLiteral("500"));
+        w->surveillanceCheck()->setChecked(false);
+        QTest::mouseClick(w->surveillanceCheck(), Qt::LeftButton, {},
+                          QPoint(8, w->surveillanceCheck()->height() / 2));
+        QCOMPARE(w->fileSizeBox()->text(), QStringLiteral("500"));
+    }
+
+    void familyWithoutProfilesLeavesListAndFiguresEmpty() {
+        Tavi_Config* w = open();
+        QDir profiles(env->programDir() + "/Profile");
+        for (const QString& f : profiles.entryList({"tavi_wmv9*.prx"}, QDir::Files))
+            profiles.remove(f);
+        QTest::mouseClick(w->family(3), Qt::LeftButton, {}, QPoint(8, w->family(3)->height() / 2));
+        QCOMPARE(w->profileList()->count(), 0);
+        QVERIFY(w->videoInfo(0)->Text().isEmpty());
+        QVERIFY(w->totalBitrate()->Text().isEmpty());
+        QTest::mouseClick(w->family(0), Qt::LeftButton, {}, QPoint(8, w->family(0)->height() / 2));
+        QVERIFY(w->profileList()->count() > 0);
+        QVERIFY(w->profileList()->currentIndex() >= 0);
+        QVERIFY(!w->videoInfo(0)->Text().isEmpty());
+    }
+
+    void driverButtonSkipsPseudoDevicesAndWarnsWhilePrepared() {
+        Tavi_Config* w = open();
+        w->videoCheck()->setChecked(true);
+        for (const QString& device : {QStringLiteral("None"), QStringLiteral("ScreenCapture")}) {
+            w->videoSource()->setCurrentIndex(w->videoSource()->findText(device));
+            w->driverButton()->setEnabled(true);
+            QTest::mouseClick(w->driverButton(), Qt::LeftButton);
+            QVERIFY(answers.asked().isEmpty());
+        }
+        w->videoSource()->addItem(QStringLiteral("Kamera X"));
+        w->videoSource()->setCurrentIndex(w->videoSource()->count() - 1);
+        encoder->set_VideoState(QStringLiteral("PREPARE"), state_colour::kTransition);
+        QTest::mouseClick(w->driverButton(), Qt::LeftButton);
+        QCOMPARE(answers.asked().size(), 1);
+        QCOMPARE(answers.asked().first().text, languages().text(16));
+    }
+
+    void mixerWithoutSoundSettingsProgramSaysSo() {
+        Tavi_Config* w = open();
+        QTemporaryDir empty;
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", empty.path().toLocal8Bit());
+        w->audioCheck()->setChecked(true);
+        QTest::mouseClick(w->mixerButton(), Qt::LeftButton);
+        qputenv("PATH", path);
+        QCOMPARE(answers.asked().size(), 1);
+        QCOMPARE(answers.asked().first().text, languages().text(94));
+        QVERIFY(!languages().text(94).isEmpty());
+    }
+
+    void extraPageIsShownAndSaved() {
+        int saves = 0;
+        QString madeFor;
+        set_config_page_factory([&](const QString& webcam, QWidget* parent) {
+            madeFor = webcam;
+            ConfigPage page;
+            page.widget = new QLabel(QStringLiteral("Seite"), parent);
+            page.caption = QStringLiteral("Weiterleitung");
+            page.save = [&] { return ++saves > 0; };
+            return page;
+        });
+        Tavi_Config* w = open();
+        set_config_page_factory({});
+        QCOMPARE(madeFor, kWebcam);
+        QCOMPARE(w->tabs()->count(), 7);
+        QCOMPARE(w->tabs()->tabText(6), QStringLiteral("Weiterleitung"));
+        QVERIFY(w->Speichern());
+        QCOMPARE(saves, 1);
+    }
+
+    // What OK stores reaches the stream at the next start: port, profile (its picture size
+    // in the stream), recording folder, limits and the overlay.
+    void okReachesTheNextStart() {
+        Tavi_Config* w = open();
+        QVERIFY(w);
+        const int port = media_test::freePort();
+        const QString folder = env->programDir() + "/Aufnahmen";
+        QDir().mkpath(folder);
+        answers.addAnswer(folder);
+
+        w->tabs()->setCurrentIndex(1);
+        QTest::mouseClick(w->family(0), Qt::LeftButton, {}, QPoint(8, w->family(0)->height() / 2));
+        const int row = w->profileList()->findText(kIsdn128);
+        QVERIFY2(row >= 0, "the mpeg ISDN 128 profile is listed for a file source");
+        w->profileList()->setCurrentIndex(row);
+        emit w->profileList()->activated(row);
+        QCOMPARE(w->videoInfo(2)->Text(), QStringLiteral("192 x 144"));
+        QVERIFY(w->applyButton()->isEnabled());
+        w->portBox()->setText(QString::number(port));
+        QTest::mouseClick(w->browseFolder(), Qt::LeftButton);
+        QCOMPARE(w->folderBox()->text(), folder);
+        w->fileSizeBox()->setText(QStringLiteral("2048"));
+        w->fileDurationBox()->setText(QStringLiteral("600"));
+        w->overlayCheck()->setChecked(true);
+        QTest::mouseClick(w->overlayMode(0), Qt::LeftButton, {}, QPoint(8, 8));
+        w->overlayText()->setText(QStringLiteral("Hallo Welt"));
+        w->colourChoice(1)->setChecked(true);
+        w->positionChoice(2)->setChecked(true);
+        QTest::mouseClick(w->okButton(), Qt::LeftButton);
+        QVERIFY(!child_window_visible(w));
+        QVERIFY(has_line(debug_log(), kCaption, "Ende Speichern"));
+
+        QCOMPARE(encoder->Pull_Port(), port);
+        QCOMPARE(encoder->Profile(), kIsdn128);
+        QCOMPARE(encoder->AudioVideoPfad(), folder);
+        QCOMPARE(encoder->FileSize(), 2048);
+        QCOMPARE(encoder->FileDuration(), 600);
+        QCOMPARE(encoder->ProfilDirIndex(), qint16(0));
+        QVERIFY(filter->TOactiv());
+        QCOMPARE(filter->TOfreeText(), QStringLiteral("Hallo Welt"));
+        QCOMPARE(filter->TOMode(), qint16(0));
+        QCOMPARE(filter->TOForeColor(), 0u);
+        QCOMPARE(filter->TOBackColor(), 0xFFFFFFu);
+        QVERIFY(!filter->TOtransparent());
+        QCOMPARE(filter->TOPosition(), qint16(2));
+
+        // A new program run reads the same, and the stream has the new profile's size.
+        encoder.reset();
+        filter.reset();
+        Filter_Class::resetCountForTests();
+        makeEncoder();
+        QCOMPARE(encoder->Pull_Port(), port);
+        QVERIFY(filter->TOactiv());
+        encoder->starte_Encoder();
+        QVERIFY(media_test::waitFor([&] { return encoder->IsRunning(); }, 15000));
+        media_test::spin(2000);
+        const QStringList streams =
+            media_test::probeStreams(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+        QVERIFY2(!streams.isEmpty(), "the stream answers on the new port");
+        bool sized = false;
+        for (const QString& s : streams)
+            sized = sized || s.endsWith(QStringLiteral(",192,144"));
+        QVERIFY2(sized, qPrintable(streams.join(u';')));
+
+        // The windows of a running webcam, for the user guide.
+        encoder->stoppe_Encoder();
+    }
+
+    void screenshotsOfARunningWebcam() {
+        encoder->starte_Encoder();
+        QVERIFY(media_test::waitFor([&] { return encoder->IsRunning(); }, 15000));
+        // The configuration window is refused while running; its windows are shown as the
+        // operator sees them before the start, filled from the same encoder.
+        auto* w = new Tavi_Config(*encoder, host->hostWidget());
+        host->addChildWindow(w);
+        w->Form_Load(host.get());
+        w->init();
+        show_child_window(w);
+        const char* const names[] = {"quellen", "profile",        "port",
+                                     "overlay", "aufzeichnungen", "internes"};
+        for (int i = 0; i < 6; ++i) {
+            w->tabs()->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            keep_screenshot(w, QStringLiteral("config_%1.png").arg(QString::fromLatin1(names[i])));
+        }
+        Profil_Config editor(host.get());
+        editor.Form_Load();
+        editor.init(*encoder, encoder->Profile());
+        editor.show();
+        QCoreApplication::processEvents();
+        keep_screenshot(&editor, QStringLiteral("profile_editor.png"));
+        Treiber_Config driver(host.get());
+        driver.Form_Load();
+        driver.init(*encoder, QStringLiteral("Default_Video_Device"));
+        driver.show();
+        QCoreApplication::processEvents();
+        keep_screenshot(&driver, QStringLiteral("driver_window.png"));
+        encoder->stoppe_Encoder();
+    }
+};
+
+QTEST_MAIN(TaviConfigTest)
+#include "tavi_config_qtest.moc"
