@@ -11,6 +11,7 @@
 #include "webcam/ui/treiber_config.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,6 +50,7 @@ private slots:
         env->install_shipped("Profile");
         env->install_shipped("Profile/VideoOnly");
         env->install_shipped("Templates", {"Sample.wmv"});
+        QDir().mkpath(env->programDir() + "/Files"); // the working folder of the recordings
         languages().reset();
         languages().load_language();
         set_dialogs(&answers);

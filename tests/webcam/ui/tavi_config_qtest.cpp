@@ -158,29 +158,32 @@ private slots:
         QTest::addColumn<QString>("stored"); // video, audio, file as "0"/"1"
         QTest::addColumn<QString>("clicked");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("file on from devices") << "110"
-                                              << "datei"
-                                              << "001";
-        QTest::newRow("video on from file") << "001"
-                                            << "video"
-                                            << "100";
-        QTest::newRow("audio on from file") << "001"
-                                            << "audio"
-                                            << "010";
-        QTest::newRow("audio on beside video") << "100"
-                                               << "audio"
-                                               << "110";
-        QTest::newRow("video off keeps audio") << "110"
-                                               << "video"
-                                               << "010";
-        QTest::newRow("file off leaves nothing") << "001"
-                                                 << "datei"
-                                                 << "000";
+        // A device box that changes disables the profile editor (the list no longer fits
+        // the sources until they are saved); the file box alone leaves it.
+        QTest::addColumn<bool>("editEnabled");
+        const struct {
+            const char* name;
+            const char* stored;
+            const char* clicked;
+            const char* expected;
+            bool edit;
+        } rows[] = {
+            {"file on from devices", "110", "datei", "001", false},
+            {"video on from file", "001", "video", "100", false},
+            {"audio on from file", "001", "audio", "010", false},
+            {"audio on beside video", "100", "audio", "110", false},
+            {"video off keeps audio", "110", "video", "010", false},
+            {"file off leaves nothing", "001", "datei", "000", true},
+        };
+        for (const auto& r : rows)
+            QTest::newRow(r.name) << QString(r.stored) << QString(r.clicked)
+                                  << QString(r.expected) << r.edit;
     }
     void sourceCheckInterplay() {
         QFETCH(QString, stored);
         QFETCH(QString, clicked);
         QFETCH(QString, expected);
+        QFETCH(bool, editEnabled);
         save_setting(kSection, "mvarEncode_Video", stored.mid(0, 1));
         save_setting(kSection, "mvarEncode_Audio", stored.mid(1, 1));
         save_setting(kSection, "mvarEncode_Datei", stored.mid(2, 1));
@@ -210,8 +213,7 @@ private slots:
         QCOMPARE(w->dateiPfad()->isEnabled(), datei);
         QCOMPARE(w->browseFile()->isEnabled(), datei);
         QCOMPARE(w->loopCheck()->isEnabled(), datei);
-        // The profile list no longer fits the sources until they are saved.
-        QVERIFY(!w->editButton()->isEnabled());
+        QCOMPARE(w->editButton()->isEnabled(), editEnabled);
         QVERIFY(w->applyButton()->isEnabled());
     }
 
