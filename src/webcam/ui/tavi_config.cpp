@@ -204,35 +204,41 @@ QWidget* Tavi_Config::buildProfiles() {
     profCaption_ = named(new QLabel(desc), QStringLiteral("lbl_Prof_Caption"));
     profCaption_->setWordWrap(true);
     profCaption_->setMinimumHeight(2 * profCaption_->fontMetrics().height());
+    // Prozent_Text is the value's share of a field's width.
+    encoderInfos_->setProzent_Text(50);
+    bitrateMode_->setProzent_Text(58);
     dl->addWidget(encoderInfos_, 0, 0);
     dl->addWidget(bitrateMode_, 0, 1);
     dl->addWidget(profCaption_, 1, 0, 1, 2);
     layout->addWidget(desc);
 
     auto* outputs = new QHBoxLayout;
+    outputs->setSpacing(4);
     QGroupBox* video =
         group(w, QStringLiteral("Frame_Videoausgang"), QStringLiteral("Videoausgang"));
     auto* vl = new QVBoxLayout(video);
+    vl->setContentsMargins(4, 4, 4, 4);
     const char* const kVideo[] = {"Codec:",       "Bitrate:",     "Bildgrösse:", "Framerate:",
                                   "Compression:", "Bildschärfe:", "Buffer:"};
     for (int i = 0; i < 7; ++i) {
         videoInfos_[size_t(i)] =
-            field(video, QStringLiteral("VideoInfos"), i, QString::fromUtf8(kVideo[i]));
+            field(video, QStringLiteral("VideoInfos"), i, QString::fromUtf8(kVideo[i]), 62);
         vl->addWidget(videoInfos_[size_t(i)]);
     }
     vl->addStretch(1);
     QGroupBox* audio =
         group(w, QStringLiteral("Frame_Audioausgang"), QStringLiteral("Audioausgang"));
     auto* al = new QVBoxLayout(audio);
+    al->setContentsMargins(4, 4, 4, 4);
     const char* const kAudio[] = {"Codec:", "Bitrate:", "Format:"};
     for (int i = 0; i < 3; ++i) {
         audioInfos_[size_t(i)] =
-            field(audio, QStringLiteral("AudioInfos"), i, QString::fromLatin1(kAudio[i]), 30);
+            field(audio, QStringLiteral("AudioInfos"), i, QString::fromLatin1(kAudio[i]), 73);
         al->addWidget(audioInfos_[size_t(i)]);
     }
     al->addStretch(1);
-    outputs->addWidget(video, 1);
-    outputs->addWidget(audio, 1);
+    outputs->addWidget(video, 6);
+    outputs->addWidget(audio, 5);
     layout->addLayout(outputs, 1);
     return w;
 }

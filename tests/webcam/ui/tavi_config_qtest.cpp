@@ -176,8 +176,8 @@ private slots:
             {"file off leaves nothing", "001", "datei", "000", true},
         };
         for (const auto& r : rows)
-            QTest::newRow(r.name) << QString(r.stored) << QString(r.clicked)
-                                  << QString(r.expected) << r.edit;
+            QTest::newRow(r.name) << QString(r.stored) << QString(r.clicked) << QString(r.expected)
+                                  << r.edit;
     }
     void sourceCheckInterplay() {
         QFETCH(QString, stored);
@@ -426,20 +426,20 @@ private slots:
         for (int i = 0; i < 6; ++i) {
             w->tabs()->setCurrentIndex(i);
             QCoreApplication::processEvents();
-            keep_screenshot(w, QStringLiteral("config_%1.png").arg(QString::fromLatin1(names[i])));
+            keep_screenshot(w, QStringLiteral("config-%1.png").arg(QString::fromLatin1(names[i])));
         }
         Profil_Config editor(host.get());
         editor.Form_Load();
         editor.init(*encoder, encoder->Profile());
         editor.show();
         QCoreApplication::processEvents();
-        keep_screenshot(&editor, QStringLiteral("profile_editor.png"));
+        keep_screenshot(&editor, QStringLiteral("profile-editor.png"));
         Treiber_Config driver(host.get());
         driver.Form_Load();
         driver.init(*encoder, QStringLiteral("Default_Video_Device"));
         driver.show();
         QCoreApplication::processEvents();
-        keep_screenshot(&driver, QStringLiteral("driver_window.png"));
+        keep_screenshot(&driver, QStringLiteral("driver-window.png"));
         encoder->stoppe_Encoder();
     }
 };
