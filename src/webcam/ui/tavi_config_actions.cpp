@@ -293,10 +293,11 @@ bool Tavi_Config::Speichern() {
 }
 
 void Tavi_Config::applySourceChecks(const SourceChecks& wanted) {
-    // setChecked runs a box's behaviour only when its state changes.
-    dateiCheck_->setChecked(wanted.datei);
+    // setChecked runs a box's behaviour only when its state changes; in the order of the
+    // boxes, so a checked file source wins over stored devices.
     videoCheck_->setChecked(wanted.video);
     audioCheck_->setChecked(wanted.audio);
+    dateiCheck_->setChecked(wanted.datei);
 }
 
 // ---- Profiles --------------------------------------------------------------------------

@@ -217,6 +217,20 @@ private slots:
         QVERIFY(w->applyButton()->isEnabled());
     }
 
+    void storedFileSourceWinsOverStoredDevices() {
+        save_setting(kSection, "mvarEncode_Video", "1");
+        save_setting(kSection, "mvarEncode_Audio", "1");
+        save_setting(kSection, "mvarVideoDriver", "ScreenCapture");
+        encoder.reset();
+        makeEncoder();
+        Tavi_Config* w = open();
+        QVERIFY(w->dateiCheck()->isChecked());
+        QVERIFY(!w->videoCheck()->isChecked() && !w->audioCheck()->isChecked());
+        QVERIFY(!w->videoSource()->isEnabled() && !w->driverButton()->isEnabled());
+        QVERIFY(w->dateiPfad()->isEnabled());
+        QVERIFY(!w->applyButton()->isEnabled());
+    }
+
     void savingAnotherVideoDeviceResetsTheTvInput() {
         save_setting(kSection, "mvarTVInput", "2");
         save_setting(kSection, "mvarTVKanal", "5");
