@@ -41,6 +41,11 @@ QString sourceStateName(int s) {
     return QString::fromLatin1(s >= 1 && s <= 4 ? names[s] : names[0]);
 }
 
+// "player", "Windows Media" or "browser".
+QString kindName(int kind) {
+    return QString::fromLatin1(media::viewerKindName(media::ViewerKind(kind)));
+}
+
 // The broadcast's connection limits, once the port is open.
 void sayLimits(const media::EngineStatistics& st) {
     say(QStringLiteral("limits viewers %1 requests %2")
@@ -191,9 +196,13 @@ int main(int argc, char** argv) {
                                  .arg(media::errorHex(code), media::errorName(code), text));
                      });
     QObject::connect(&engine, &media::MediaEngine::clientConnected,
-                     [](int, const QString& a) { say(QStringLiteral("connect ") + a); });
+                     [](int, const QString& a, int kind) {
+                         say(QStringLiteral("connect %1 %2").arg(a, kindName(kind)));
+                     });
     QObject::connect(&engine, &media::MediaEngine::clientDisconnected,
-                     [](int, const QString& a) { say(QStringLiteral("disconnect ") + a); });
+                     [](int, const QString& a, int kind) {
+                         say(QStringLiteral("disconnect %1 %2").arg(a, kindName(kind)));
+                     });
     QObject::connect(&engine, &media::MediaEngine::configChanged,
                      [](int code, const QString& text) {
                          say(QStringLiteral("config %1 %2").arg(code).arg(text));

@@ -130,10 +130,12 @@ bool EncodingPipeline::open(const SessionConfig& config, uint32_t* code, QString
     }
     if (streams.empty()) return fail(error::NoSource, QStringLiteral("nothing to encode"));
 
-    // About a quarter second of the stream per packet: low delay, little padding.
+    // About a quarter second of the stream per packet: low delay, little padding. A packet
+    // must fit one data chunk of the framed stream (Windows Media clients).
     const int total = std::max(16000, config.profile.totalBitrate());
     const int packetSize =
-        std::clamp(total / 8 / 4, 1024, std::max(1024, config.profile.maxPacketSize()));
+        std::min(std::clamp(total / 8 / 4, 1024, std::max(1024, config.profile.maxPacketSize())),
+                 int(kMaxChunkPayload));
     QString err;
     m_header = AsfHeader::build(streams, packetSize, config.metadata, &err);
     if (!m_header.isValid()) return fail(error::EncodingFailed, err);

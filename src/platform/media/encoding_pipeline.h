@@ -45,8 +45,8 @@ public:
     struct Handlers {
         std::function<void(int state)> archiveState; // ArchiveState values
         std::function<void(uint32_t code, const QString& text)> error;
-        std::function<void(const QString& address)> clientConnected;
-        std::function<void(const QString& address)> clientDisconnected;
+        std::function<void(const QString& address, ViewerKind kind)> clientConnected;
+        std::function<void(const QString& address, ViewerKind kind)> clientDisconnected;
     };
 
     ~EncodingPipeline() override;

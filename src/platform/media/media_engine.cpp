@@ -309,11 +309,15 @@ bool MediaEngine::start() {
             post([this, state] { emit archiveStateChanged(int(ArchiveType::Local), state); });
         },
         [this](uint32_t code, const QString& text) { reportError(code, text); },
-        [this](const QString& address) {
-            post([this, address] { emit clientConnected(int(Protocol::Http), address); });
+        [this](const QString& address, ViewerKind kind) {
+            post([this, address, kind] {
+                emit clientConnected(int(Protocol::Http), address, int(kind));
+            });
         },
-        [this](const QString& address) {
-            post([this, address] { emit clientDisconnected(int(Protocol::Http), address); });
+        [this](const QString& address, ViewerKind kind) {
+            post([this, address, kind] {
+                emit clientDisconnected(int(Protocol::Http), address, int(kind));
+            });
         },
     });
     pipeline->setPostview(m_postview);

@@ -157,11 +157,12 @@ public:
 signals:
     void runStateChanged(int state); // RunState
     void sourceStateChanged(int state, int type, int index,
-                            const QString& group);              // SourceState, MediaType
-    void archiveStateChanged(int type, int state);              // ArchiveType, ArchiveState
-    void errorOccurred(quint32 code, const QString& text);      // media::error codes
-    void clientConnected(int protocol, const QString& address); // Protocol::Http
-    void clientDisconnected(int protocol, const QString& address);
+                            const QString& group);         // SourceState, MediaType
+    void archiveStateChanged(int type, int state);         // ArchiveType, ArchiveState
+    void errorOccurred(quint32 code, const QString& text); // media::error codes
+    // Protocol::Http; kind: ViewerKind (player, Windows Media, browser).
+    void clientConnected(int protocol, const QString& address, int kind);
+    void clientDisconnected(int protocol, const QString& address, int kind);
     void configChanged(int code, const QString& text); // 600: archive file name
     // Information worth a Debug line (fallbacks such as the test picture or silence).
     void notice(const QString& text);
