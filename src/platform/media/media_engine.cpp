@@ -6,6 +6,8 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <algorithm>
+
 namespace media {
 
 MediaEngine::MediaEngine(QObject* parent) : QObject(parent) {
@@ -321,6 +323,7 @@ bool MediaEngine::start() {
         },
     });
     pipeline->setPostview(m_postview);
+    pipeline->setPictureQuality(m_pictureQuality);
     uint32_t code = 0;
     QString text;
     if (!pipeline->open(cfg, &code, &text)) return fail(code, text);
@@ -397,6 +400,11 @@ int MediaEngine::fileProgress() const {
 
 int MediaEngine::audioLevel() const {
     return m_audio ? m_audio->level() : 0;
+}
+
+void MediaEngine::setPictureQuality(int quality) {
+    m_pictureQuality = std::clamp(quality, 0, 100);
+    if (m_pipeline) m_pipeline->setPictureQuality(m_pictureQuality);
 }
 
 void MediaEngine::setPostviewEnabled(bool on) {

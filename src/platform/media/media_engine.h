@@ -130,6 +130,9 @@ public:
     // running); a null picture when there is none.
     Picture postview(int maxWidth = 0, int maxHeight = 0) const;
     void setPostviewEnabled(bool on);
+    // JPEG quality 0-100 of the pictures for browsers (/live.mjpg, /snapshot.jpg); default 70.
+    void setPictureQuality(int quality);
+    int pictureQuality() const { return m_pictureQuality; }
     bool postviewEnabled() const { return m_postview; }
     // Peak level of the audio source, 0-100.
     int audioLevel() const;
@@ -194,6 +197,7 @@ private:
     bool m_autoArchive = false;
     DescriptionFields m_description;
     bool m_postview = false;
+    int m_pictureQuality = 70;
 
     RunState m_state = RunState::Stopped;
     bool m_prepared = false;

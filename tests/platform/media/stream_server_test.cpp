@@ -159,3 +159,80 @@ TEST_F(StreamServerTest, WindowsMediaClientsGetTheFramedStreamBesidePlainViewers
     std::sort(kinds.begin(), kinds.end());
     EXPECT_EQ(kinds, (std::vector<ViewerKind>{ViewerKind::Player, ViewerKind::WindowsMedia}));
 }
+
+namespace {
+std::shared_ptr<const std::vector<uint8_t>> picture(char fill, size_t size) {
+    return std::make_shared<const std::vector<uint8_t>>(size, uint8_t(fill));
+}
+std::string part(char fill, size_t size) {
+    return "--tavipicture\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(size) +
+           "\r\n\r\n" + std::string(size, fill) + "\r\n";
+}
+const std::string kLive = "GET /live.mjpg HTTP/1.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n";
+const std::string kSnapshot = "GET /snapshot.jpg HTTP/1.1\r\n\r\n";
+} // namespace
+
+// Browsers: pictures are asked for only while a browser watches or a snapshot waits; every
+// browser viewer gets each picture as a part of the multipart answer and no stream data; a
+// snapshot is the newest picture when fresh, else the next one.
+TEST_F(StreamServerTest, BrowsersGetPicturesOnlyWhileTheyWatch) {
+    m_server.setHeader(QByteArray("HEADER"));
+    m_server.publish(packet('K', 100, true));
+    EXPECT_FALSE(m_server.wantsPictures());
+
+    {
+        Viewer snap(m_port, kSnapshot); // no picture yet: it waits for the next one
+        ASSERT_TRUE(waitFor([&] { return m_server.wantsPictures(); }));
+        m_server.publishPicture(picture('J', 300));
+        ASSERT_TRUE(snap.readToEnd());
+        EXPECT_EQ(snap.readBody(0), std::string(300, 'J'));
+        EXPECT_NE(snap.head().find("Content-Type: image/jpeg"), std::string::npos);
+        EXPECT_NE(snap.head().find("Cache-Control: no-store"), std::string::npos);
+        EXPECT_NE(snap.head().find("Content-Length: 300"), std::string::npos);
+    }
+    ASSERT_TRUE(waitFor([&] { return !m_server.wantsPictures(); }));
+    {
+        Viewer fresh(m_port, kSnapshot); // the picture is fresh: answered at once
+        ASSERT_TRUE(fresh.readToEnd());
+        EXPECT_EQ(fresh.readBody(0), std::string(300, 'J'));
+    }
+
+    Viewer a(m_port, kLive), b(m_port, kLive);
+    ASSERT_TRUE(waitFor([&] { return m_server.clientCount() == 2 && m_server.wantsPictures(); }));
+    m_server.publish(packet('x', 50, false)); // stream data is not theirs
+    m_server.publishPicture(picture('P', 1000));
+    m_server.publishPicture(picture('Q', 2000));
+    // Joined while the first picture was fresh: each starts with it.
+    const std::string expected = part('J', 300) + part('P', 1000) + part('Q', 2000);
+    EXPECT_EQ(a.readBody(expected.size()), expected);
+    EXPECT_EQ(b.readBody(expected.size()), expected);
+    EXPECT_NE(a.head().find("Content-Type: multipart/x-mixed-replace; boundary=tavipicture"),
+              std::string::npos);
+    for (const auto& c : m_server.clients())
+        EXPECT_EQ(c.kind, ViewerKind::Browser);
+}
+
+// A browser viewer that stops reading is dropped like a stream viewer; the others go on.
+TEST_F(StreamServerTest, SlowBrowserViewerIsDroppedAndCountsAgainstTheCap) {
+    m_server.close();
+    m_server.setBacklogLimit(64 * 1024);
+    m_server.setConnectionLimits(2, 0);
+    QString error;
+    ASSERT_TRUE(m_server.listen(m_port, &error)) << error.toStdString();
+    Viewer reader(m_port, kLive);
+    Viewer stalled(m_port, kLive, 4096);
+    ASSERT_TRUE(waitFor([&] { return m_server.clientCount() == 2; }));
+    Viewer third(m_port); // a stream viewer beyond the cap
+    ASSERT_TRUE(third.readToEnd());
+    EXPECT_NE(third.head().find(" 503 "), std::string::npos);
+
+    size_t total = 0;
+    for (int i = 0; i < 300; ++i) {
+        m_server.publishPicture(picture(char('a' + i % 26), 10000));
+        total += part('a', 10000).size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(reader.readBody(total).size(), total);
+    EXPECT_TRUE(waitFor([&] { return m_server.clientsDropped() == 1; }));
+    EXPECT_EQ(m_server.clientCount(), 1);
+}
