@@ -56,6 +56,7 @@ const char kPicturesResponse[] = "HTTP/1.0 200 OK\r\n"
                                  "Server: Tavi\r\n"
                                  "Content-Type: multipart/x-mixed-replace; boundary=tavipicture\r\n"
                                  "Cache-Control: no-cache, no-store\r\n"
+                                 "Access-Control-Allow-Origin: *\r\n"
                                  "Pragma: no-cache\r\n"
                                  "Connection: close\r\n\r\n";
 const char kPartEnd[] = "\r\n";
@@ -538,6 +539,7 @@ void StreamServer::sendSnapshot(Client* c) {
                              std::to_string(m_picture->size()) +
                              "\r\n"
                              "Cache-Control: no-store\r\n"
+                             "Access-Control-Allow-Origin: *\r\n"
                              "Connection: close\r\n\r\n";
     c->closeWhenSent = true;
     c->deadlineMs = monotonicMs() + kRequestTimeoutMs; // to take the answer

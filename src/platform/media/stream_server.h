@@ -32,7 +32,8 @@
 // count against the viewer cap and are dropped like slow stream viewers. GET /snapshot.jpg gets
 // the newest picture when it is under a second old, else the next one published (or a 503 when
 // none comes within 10 s), with "Cache-Control: no-store". wantsPictures() tells the encoder
-// whether anyone waits for pictures, so none are made without a browser viewer.
+// whether anyone waits for pictures, so none are made without a browser viewer. Pictures may be
+// read by pages of any origin (Access-Control-Allow-Origin: *): they are what every viewer sees.
 //
 // A request is served once it is complete, even when the peer has already shut down its
 // sending side; end-of-input from a viewer that streams is ignored (it goes when a send fails).

@@ -54,6 +54,9 @@ ViewerRequest parseViewerRequest(std::string_view head) {
         const size_t slash = path.find('/', scheme + 3);
         path = slash == std::string_view::npos ? std::string_view("/") : path.substr(slash);
     }
+    // A page that joins an address ending in '/' with "/live.mjpg" asks for "//live.mjpg".
+    while (path.size() > 1 && path[0] == '/' && path[1] == '/')
+        path.remove_prefix(1);
 
     bool windowsMedia = false, play = false;
     size_t pos = lineEnd == std::string_view::npos ? head.size() : lineEnd + 1;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -52,6 +54,8 @@ TEST(ViewerRequest, TellsTheKindOfViewerAndWhatItAsksFor) {
         {"snapshot, even from a Windows Media agent",
          "GET /snapshot.jpg HTTP/1.1\r\nUser-Agent: NSPlayer/4\r\n\r\n", Target::Snapshot,
          ViewerKind::Browser},
+        {"doubled slash", "GET //live.mjpg HTTP/1.1\r\n\r\n", Target::LiveJpeg,
+         ViewerKind::Browser},
         {"absolute form", "GET http://host:8080/snapshot.jpg HTTP/1.1\r\n\r\n", Target::Snapshot,
          ViewerKind::Browser},
         {"not a GET", "POST / HTTP/1.0\r\n\r\n", Target::Invalid, ViewerKind::Player},
@@ -90,7 +94,8 @@ TEST(ViewerRequest, ChunkFramingAsMmshClientsReadIt) {
     const size_t second = 12 + kMaxChunkPayload;
     EXPECT_EQ((std::vector<uint8_t>(two.begin() + long(second), two.begin() + long(second) + 12)),
               chunkPrefix(ChunkType::Header, 1, 0x08, 100));
-    std::vector<uint8_t> joined(two.begin() + 12, two.begin() + long(second));
-    joined.insert(joined.end(), two.begin() + long(second) + 12, two.end());
-    EXPECT_EQ(joined, big);
+    // The payloads joined are the header.
+    EXPECT_TRUE(std::equal(two.begin() + 12, two.begin() + long(second), big.begin()));
+    EXPECT_TRUE(std::equal(two.begin() + long(second) + 12, two.end(),
+                           big.begin() + long(kMaxChunkPayload), big.end()));
 }
