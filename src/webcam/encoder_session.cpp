@@ -158,6 +158,7 @@ void Encoder_Class::starte_Encoder() {
     if (tvInput_ >= 0) set_TVinput(tvInput_, tvKanal_);
 
     if (filters_) {
+        engine_->setPictureQuality(filters_->snapshot_quality());
         log_debug(section(), filters_->FilterCheckStart(*engine_)
                                  ? QStringLiteral("Filter successed")
                                  : QStringLiteral("Filter failed"));
