@@ -138,10 +138,14 @@ int main(int argc, char** argv) {
                                    QStringLiteral("TEXT"));
     const QCommandLineOption seconds({QStringLiteral("seconds")},
                                      QStringLiteral("Stop after T seconds."), QStringLiteral("T"));
+    const QCommandLineOption maxViewers(
+        {QStringLiteral("max-viewers")},
+        QStringLiteral("Viewers served at once at most (default: from the descriptor limit)."),
+        QStringLiteral("N"));
     const QCommandLineOption list({QStringLiteral("list")},
                                   QStringLiteral("List devices and profiles, then exit."));
     cli.addOptions({video, audio, repeat, profile, port, archive, maxSeconds, maxKbytes, title,
-                    seconds, list});
+                    seconds, maxViewers, list});
     cli.process(app);
 
     if (cli.isSet(list)) {
@@ -225,6 +229,7 @@ int main(int argc, char** argv) {
     if (chosen.audience().videoWidth > 0)
         engine.setCaptureSize(chosen.audience().videoWidth, chosen.audience().videoHeight);
     engine.setBroadcastPort(portNumber);
+    if (cli.isSet(maxViewers)) engine.setMaxViewers(cli.value(maxViewers).toInt());
     engine.setDescription({cli.value(title), QString(), QString(), QString(), QString()});
     if (cli.isSet(archive)) {
         engine.setArchiveFileName(cli.value(archive));

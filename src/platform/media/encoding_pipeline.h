@@ -74,6 +74,8 @@ public:
     void setPictureQuality(int quality) { m_pictureQuality = quality; }
     // Pictures per second for browser viewers at most (before open()).
     void setMaxPictureRate(int perSecond) { m_maxPictureRate = std::max(1, perSecond); }
+    // Viewers served at once at most (0: the stream server's default); before open().
+    void setMaxViewers(int viewers) { m_server.setConnectionLimits(viewers, 0); }
     FramePtr latestPostview() const;
     EngineStatistics statistics() const;
     bool archiveRunning() const;

@@ -324,6 +324,7 @@ bool MediaEngine::start() {
     });
     pipeline->setPostview(m_postview);
     pipeline->setPictureQuality(m_pictureQuality);
+    pipeline->setMaxViewers(m_maxViewers);
     uint32_t code = 0;
     QString text;
     if (!pipeline->open(cfg, &code, &text)) return fail(code, text);

@@ -9,6 +9,8 @@
 
 #include <QObject>
 #include <QString>
+
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -132,6 +134,8 @@ public:
     void setPostviewEnabled(bool on);
     // JPEG quality 0-100 of the pictures for browsers (/live.mjpg, /snapshot.jpg); default 70.
     void setPictureQuality(int quality);
+    // Viewers served at once at most, for the next start (0: derived from the descriptor limit).
+    void setMaxViewers(int viewers) { m_maxViewers = std::max(0, viewers); }
     int pictureQuality() const { return m_pictureQuality; }
     bool postviewEnabled() const { return m_postview; }
     // Peak level of the audio source, 0-100.
@@ -198,6 +202,7 @@ private:
     DescriptionFields m_description;
     bool m_postview = false;
     int m_pictureQuality = 70;
+    int m_maxViewers = 0;
 
     RunState m_state = RunState::Stopped;
     bool m_prepared = false;
