@@ -174,7 +174,8 @@ def part_fanout(n=2000):
     with open(conf, "w") as fh:
         fh.write(ICECAST_CONF.format(clients=n + 100, port=ice_port, dir=ice_dir))
     os.chmod(conf, 0o644)
-    cmd = [ice, "-c", conf]
+    # Soft descriptor limit up to the hard one: thousands of readers.
+    cmd = ["prlimit", f"--nofile={hard}:{hard}", ice, "-c", conf]
     if os.geteuid() == 0:  # icecast refuses to run as root
         cmd = ["runuser", "-u", "nobody", "--"] + cmd
     ip = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
