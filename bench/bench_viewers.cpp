@@ -4,6 +4,8 @@
 // read:   one epoll thread reads COUNT connections (GET of the URL's path) and throws the
 //         bytes away;
 // mms:    as read, with a Windows Media client's play request (the framed stream).
+// read and mms print "all_connected" once every connection is made and the timed reading
+// (SECONDS) begins.
 // Prints one line "viewers=N connected=N ended_early=N frames_min=N frames_avg=N
 // first_frame_ms_avg=N first_frame_ms_max=N bytes=N".
 
@@ -117,6 +119,9 @@ void readViewers(int port, const std::string& path, bool mms, int count, double 
         ev.data.u32 = uint32_t(i);
         epoll_ctl(ep, EPOLL_CTL_ADD, fd, &ev);
     }
+    // The timed reading starts now: a caller measuring the server's steady state waits for it.
+    std::printf("all_connected\n");
+    std::fflush(stdout);
     const auto end = Clock::now() + std::chrono::milliseconds(long(seconds * 1000));
     std::vector<epoll_event> evs(512);
     static char buf[65536];

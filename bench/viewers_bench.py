@@ -61,7 +61,7 @@ def stop(p):
 
 def readers(url, n, mode, seconds=SECONDS):
     r = subprocess.run([VIEWERS, url, str(n), str(seconds), mode], capture_output=True, text=True).stdout
-    return dict(kv.split("=") for kv in r.split())
+    return dict(kv.split("=") for kv in r.split() if "=" in kv)
 
 
 def measured(pid, work):
@@ -69,6 +69,22 @@ def measured(pid, work):
     c0 = proc_cpu(pid)
     result = work()
     return proc_cpu(pid) - c0, result
+
+
+def steady(pid, url, n, mode):
+    """CPU seconds of pid over the SECONDS of reading once all n readers are connected (the
+    connecting itself left out), the CPU of the whole run, and the readers' figures."""
+    c_start = proc_cpu(pid)
+    p = subprocess.Popen([VIEWERS, url, str(n), str(SECONDS), mode], stdout=subprocess.PIPE, text=True)
+    line = p.stdout.readline()
+    c0 = proc_cpu(pid)
+    rest = p.stdout.read()
+    p.wait()
+    c1 = proc_cpu(pid)
+    f = dict(kv.split("=") for kv in rest.split() if "=" in kv)
+    if "all_connected" not in line:
+        f["connected"] = "0"
+    return c1 - c0, c1 - c_start, f
 
 
 def idle_cpu(pid, seconds=SECONDS):
@@ -145,18 +161,19 @@ def part_fanout(n=2000):
     out(f"## Stream fan-out: {n} viewers, each reading everything ({SECONDS} s, profile DSL 256 video: about 28 kB/s)")
     out("CPU of the serving process while the viewers read, less the same process idle for as long "
         "(tavi-cast: encoding; icecast2: receiving its source)")
-    out("| server | viewers | CPU s with viewers | CPU s idle | fan-out CPU s | connected | ended early | MB sent |")
-    out("|---|---|---|---|---|---|---|---|")
+    out("| server | viewers | CPU s with viewers | CPU s idle | fan-out CPU s | connected | ended early | MB sent (whole run) "
+        "| CPU s whole run incl. connecting | CPU s per GB (whole run) |")
+    out("|---|---|---|---|---|---|---|---|---|---|")
     port = free_port()
     p = start_cast(port)
     time.sleep(3)
     idle = idle_cpu(p.pid)
     results = {}
     for mode, label in (("read", "tavi-cast, plain"), ("mms", "tavi-cast, Windows Media framed")):
-        cpu, f = measured(p.pid, lambda: readers(f"http://127.0.0.1:{port}/", n, mode))
+        cpu, whole, f = steady(p.pid, f"http://127.0.0.1:{port}/", n, mode)
         results[mode] = cpu - idle
         out(f"| {label} | {n} | {cpu:.2f} | {idle:.2f} | {cpu - idle:.2f} | {f['connected']} | {f['ended_early']} | "
-            f"{int(f['bytes']) / 1e6:.1f} |")
+            f"{int(f['bytes']) / 1e6:.1f} | {whole:.2f} | {whole / max(1e-9, int(f['bytes']) / 1e9):.2f} |")
         time.sleep(1)
 
     ice = shutil.which("icecast2")
@@ -187,10 +204,11 @@ def part_fanout(n=2000):
     t.start()
     time.sleep(3)
     ice_idle = idle_cpu(ice_pid)
-    cpu, f = measured(ice_pid, lambda: readers(f"http://127.0.0.1:{ice_port}/live", n, "read"))
+    cpu, whole, f = steady(ice_pid, f"http://127.0.0.1:{ice_port}/live", n, "read")
     results["icecast"] = cpu - ice_idle
     out(f"| icecast2 (same bytes) | {n} | {cpu:.2f} | {ice_idle:.2f} | {cpu - ice_idle:.2f} | {f['connected']} | "
-        f"{f['ended_early']} | {int(f['bytes']) / 1e6:.1f} |")
+        f"{f['ended_early']} | {int(f['bytes']) / 1e6:.1f} | {whole:.2f} | "
+        f"{whole / max(1e-9, int(f['bytes']) / 1e9):.2f} |")
     stop_event.set()
     t.join(5)
     ip.terminate()
