@@ -1,7 +1,11 @@
 // Many simulated viewers of one HTTP ASF stream, on loopback.
-//   tavi_bench_viewers URL COUNT SECONDS decode|read
+//   tavi_bench_viewers URL COUNT SECONDS decode|read|mms
 // decode: each viewer (a thread) demuxes and decodes the video like a player;
-// read:   one epoll thread reads COUNT connections and throws the bytes away.
+// read:   one epoll thread reads COUNT connections (GET of the URL's path) and throws the
+//         bytes away;
+// mms:    as read, with a Windows Media client's play request (the framed stream).
+// read and mms print "all_connected" once every connection is made and the timed reading
+// (SECONDS) begins.
 // Prints one line "viewers=N connected=N ended_early=N frames_min=N frames_avg=N
 // first_frame_ms_avg=N first_frame_ms_max=N bytes=N".
 
@@ -87,10 +91,16 @@ void decodeViewer(const std::string& url, Result& r) {
     avformat_close_input(&fmt);
 }
 
-void readViewers(int port, int count, double seconds, std::vector<Result>& results) {
+void readViewers(int port, const std::string& path, bool mms, int count, double seconds,
+                 std::vector<Result>& results) {
     const int ep = epoll_create1(0);
     std::vector<int> fds(size_t(count), -1);
-    const char req[] = "GET / HTTP/1.0\r\nUser-Agent: tavi-bench\r\n\r\n";
+    const std::string request =
+        "GET " + path + " HTTP/1.0\r\n" +
+        (mms ? "User-Agent: NSPlayer/4.1.0.3856\r\nPragma: xPlayStrm=1\r\n"
+               "Pragma: xClientGUID={c77e7400-738a-11d2-9add-0020af0a3278}\r\n"
+             : "User-Agent: tavi-bench\r\n") +
+        "\r\n";
     for (int i = 0; i < count; ++i) {
         const int fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -98,7 +108,7 @@ void readViewers(int port, int count, double seconds, std::vector<Result>& resul
         a.sin_port = htons(uint16_t(port));
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0 ||
-            send(fd, req, sizeof req - 1, 0) < 0) {
+            send(fd, request.data(), request.size(), 0) < 0) {
             close(fd);
             continue;
         }
@@ -109,6 +119,9 @@ void readViewers(int port, int count, double seconds, std::vector<Result>& resul
         ev.data.u32 = uint32_t(i);
         epoll_ctl(ep, EPOLL_CTL_ADD, fd, &ev);
     }
+    // The timed reading starts now: a caller measuring the server's steady state waits for it.
+    std::printf("all_connected\n");
+    std::fflush(stdout);
     const auto end = Clock::now() + std::chrono::milliseconds(long(seconds * 1000));
     std::vector<epoll_event> evs(512);
     static char buf[65536];
@@ -136,7 +149,7 @@ void readViewers(int port, int count, double seconds, std::vector<Result>& resul
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::fprintf(stderr, "usage: tavi_bench_viewers URL COUNT SECONDS decode|read\n");
+        std::fprintf(stderr, "usage: tavi_bench_viewers URL COUNT SECONDS decode|read|mms\n");
         return 2;
     }
     rlimit rl{};
@@ -159,8 +172,12 @@ int main(int argc, char** argv) {
         for (auto& t : threads)
             t.join();
     } else {
-        const int port = std::atoi(url.substr(url.rfind(':') + 1).c_str());
-        readViewers(port, count, seconds, results);
+        // http://127.0.0.1:PORT/PATH
+        const size_t colon = url.rfind(':');
+        const int port = std::atoi(url.substr(colon + 1).c_str());
+        const size_t slash = url.find('/', colon);
+        const std::string path = slash == std::string::npos ? "/" : url.substr(slash);
+        readViewers(port, path, std::strcmp(argv[4], "mms") == 0, count, seconds, results);
     }
     int connected = 0, early = 0;
     long minFrames = -1;

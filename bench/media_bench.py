@@ -101,7 +101,7 @@ def part_viewers(which="viewers"):
         c1 = proc_cpu(p.pid)
         p.terminate()
         p.wait()
-        f = dict(kv.split("=") for kv in r.split())
+        f = dict(kv.split("=") for kv in r.split() if "=" in kv)
         cpu = c1 - c0
         if n == 1:
             base = cpu
@@ -122,7 +122,7 @@ def part_join():
         time.sleep(delay)
         r = subprocess.run([VIEWERS, f"http://127.0.0.1:{port}/", "1", "1.5", "decode"], capture_output=True,
                            text=True).stdout.strip()
-        f = dict(kv.split("=") for kv in r.split())
+        f = dict(kv.split("=") for kv in r.split() if "=" in kv)
         results.append(float(f["first_frame_ms_max"]))
     p.terminate()
     p.wait()
@@ -245,7 +245,7 @@ def flood_round(nofile, idle=120, seconds=4):
         s.close()
     time.sleep(0.5)
     r = subprocess.run([VIEWERS, url, "1", "4", "decode"], capture_output=True, text=True).stdout.strip()
-    after = dict(kv.split("=") for kv in r.split())
+    after = dict(kv.split("=") for kv in r.split() if "=" in kv)
     f2 = progress_frames(prog)
     early.terminate()
     early.wait()

@@ -41,6 +41,11 @@ QString sourceStateName(int s) {
     return QString::fromLatin1(s >= 1 && s <= 4 ? names[s] : names[0]);
 }
 
+// "player", "Windows Media" or "browser".
+QString kindName(int kind) {
+    return QString::fromLatin1(media::viewerKindName(media::ViewerKind(kind)));
+}
+
 // The broadcast's connection limits, once the port is open.
 void sayLimits(const media::EngineStatistics& st) {
     say(QStringLiteral("limits viewers %1 requests %2")
@@ -133,10 +138,14 @@ int main(int argc, char** argv) {
                                    QStringLiteral("TEXT"));
     const QCommandLineOption seconds({QStringLiteral("seconds")},
                                      QStringLiteral("Stop after T seconds."), QStringLiteral("T"));
+    const QCommandLineOption maxViewers(
+        {QStringLiteral("max-viewers")},
+        QStringLiteral("Viewers served at once at most (default: from the descriptor limit)."),
+        QStringLiteral("N"));
     const QCommandLineOption list({QStringLiteral("list")},
                                   QStringLiteral("List devices and profiles, then exit."));
     cli.addOptions({video, audio, repeat, profile, port, archive, maxSeconds, maxKbytes, title,
-                    seconds, list});
+                    seconds, maxViewers, list});
     cli.process(app);
 
     if (cli.isSet(list)) {
@@ -191,9 +200,13 @@ int main(int argc, char** argv) {
                                  .arg(media::errorHex(code), media::errorName(code), text));
                      });
     QObject::connect(&engine, &media::MediaEngine::clientConnected,
-                     [](int, const QString& a) { say(QStringLiteral("connect ") + a); });
+                     [](int, const QString& a, int kind) {
+                         say(QStringLiteral("connect %1 %2").arg(a, kindName(kind)));
+                     });
     QObject::connect(&engine, &media::MediaEngine::clientDisconnected,
-                     [](int, const QString& a) { say(QStringLiteral("disconnect ") + a); });
+                     [](int, const QString& a, int kind) {
+                         say(QStringLiteral("disconnect %1 %2").arg(a, kindName(kind)));
+                     });
     QObject::connect(&engine, &media::MediaEngine::configChanged,
                      [](int code, const QString& text) {
                          say(QStringLiteral("config %1 %2").arg(code).arg(text));
@@ -216,6 +229,7 @@ int main(int argc, char** argv) {
     if (chosen.audience().videoWidth > 0)
         engine.setCaptureSize(chosen.audience().videoWidth, chosen.audience().videoHeight);
     engine.setBroadcastPort(portNumber);
+    if (cli.isSet(maxViewers)) engine.setMaxViewers(cli.value(maxViewers).toInt());
     engine.setDescription({cli.value(title), QString(), QString(), QString(), QString()});
     if (cli.isSet(archive)) {
         engine.setArchiveFileName(cli.value(archive));

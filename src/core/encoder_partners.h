@@ -19,6 +19,9 @@ public:
     virtual void MDsave() = 0;
     // Attach the enabled filters to the engine's video source; true on success.
     virtual bool FilterCheckStart(media::MediaEngine& engine) = 0;
+    // JPEG quality 0-100 of the snapshots (IGImageQuality); browser viewers' live pictures
+    // use it too.
+    virtual int snapshot_quality() const { return 70; }
 };
 
 // The webcam's viewer web page and its publication.

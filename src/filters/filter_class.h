@@ -104,6 +104,8 @@ public:
     // grabber, and binds them to their keys; false (with its Error line) when one cannot be
     // attached. An engine without a video source is left as it is.
     bool FilterCheckStart(media::MediaEngine& engine) override;
+    // The browsers' live pictures take the snapshots' JPEG quality.
+    int snapshot_quality() const override { return IGImageQuality(); }
 
     // ---- Snapshots ----------------------------------------------------------------------------
     // A manual snapshot, else a scheduled one when due, else one on motion; every 62nd call

@@ -218,7 +218,7 @@ private:
     void onSourceState(int state, int type);
     void onArchiveState(int type, int state);
     void onError(quint32 code, const QString& text);
-    void onClientConnect(const QString& address);
+    void onClientConnect(const QString& address, int kind);
     void onClientDisconnect(const QString& address);
     void onConfigChange(int code);
     void prepareNetwork();

@@ -158,6 +158,7 @@ void Encoder_Class::starte_Encoder() {
     if (tvInput_ >= 0) set_TVinput(tvInput_, tvKanal_);
 
     if (filters_) {
+        engine_->setPictureQuality(filters_->snapshot_quality());
         log_debug(section(), filters_->FilterCheckStart(*engine_)
                                  ? QStringLiteral("Filter successed")
                                  : QStringLiteral("Filter failed"));
@@ -322,7 +323,7 @@ void Encoder_Class::connectEngine() {
     connect(e, &media::MediaEngine::errorOccurred, this,
             [this](quint32 code, const QString& text) { onError(code, text); });
     connect(e, &media::MediaEngine::clientConnected, this,
-            [this](int, const QString& address) { onClientConnect(address); });
+            [this](int, const QString& address, int kind) { onClientConnect(address, kind); });
     connect(e, &media::MediaEngine::clientDisconnected, this,
             [this](int, const QString& address) { onClientDisconnect(address); });
     connect(e, &media::MediaEngine::configChanged, this,
@@ -378,8 +379,9 @@ void Encoder_Class::onError(quint32 code, const QString& text) {
     log_error(section() + QStringLiteral(" / Encoder_OnError"), message);
 }
 
-void Encoder_Class::onClientConnect(const QString& address) {
-    viewers_.connected(address, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+void Encoder_Class::onClientConnect(const QString& address, int kind) {
+    viewers_.connected(address, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
+                       QString::fromLatin1(media::viewerKindName(media::ViewerKind(kind))));
     play_beep(beeper_flag());
 }
 

@@ -3,18 +3,21 @@
 void ViewerList::reset() {
     names_ = QStringList{QString()};
     times_ = QStringList{QString()};
+    kinds_ = QStringList{QString()};
 }
 
-void ViewerList::connected(const QString& address, const QString& time) {
+void ViewerList::connected(const QString& address, const QString& time, const QString& kind) {
     if (names_.contains(address)) return;
     if (names_.size() >= kMaxEntries) {
         reset();
         names_[0] = address;
         times_[0] = time;
+        kinds_[0] = kind;
         return;
     }
     names_.append(address);
     times_.append(time);
+    kinds_.append(kind);
 }
 
 void ViewerList::disconnected(const QString& address) {
@@ -22,6 +25,7 @@ void ViewerList::disconnected(const QString& address) {
         if (names_[i] != address) continue;
         names_[i].clear();
         if (i < times_.size()) times_[i].clear();
+        if (i < kinds_.size()) kinds_[i].clear();
     }
 }
 

@@ -89,7 +89,9 @@ TEST_F(KonferenzBrowserTest, HostileNamesAndAddressesStayText) {
     const QString dom = dump_dom(k.zielpfad_datei());
     ASSERT_FALSE(dom.isEmpty()) << "chromium gave no page";
     EXPECT_FALSE(dom.contains("pwned=\"")) << dom.toStdString();
-    EXPECT_FALSE(dom.contains("<img", Qt::CaseInsensitive));
+    // The only pictures are the two live pictures of the template.
+    EXPECT_EQ(dom.count("<img", Qt::CaseInsensitive), 2) << dom.toStdString();
+    EXPECT_EQ(dom.count("<img class=\"live\" src=\"", Qt::CaseInsensitive), 2);
     EXPECT_FALSE(dom.contains("<script", Qt::CaseInsensitive));
     EXPECT_TRUE(dom.contains("&lt;img src=x onerror="));
     EXPECT_EQ(hrefs(dom), (QStringList{"http://192.168.7.20:8080", "about:blank"}));

@@ -219,6 +219,9 @@ TEST_F(FilterClassTest, SettersStoreAtOnce) {
     EXPECT_EQ(storedFor("mvarIGInterval"), "90061");
     EXPECT_EQ(storedFor("mvarMDRedArea"), "0");
     EXPECT_EQ(storedFor("mvarIGImageQuality"), "100");
+    // The encoder asks the same quality for the browsers' live pictures.
+    f.setIGImageQuality(35);
+    EXPECT_EQ(static_cast<const EncoderFilters&>(f).snapshot_quality(), 35);
 }
 
 TEST_F(FilterClassTest, AtTheStartTheFiltersAreAttachedInTheirOrderAndBound) {

@@ -16,14 +16,16 @@
 TEST(ViewerList, AnAddressOnceEmptiedSlotsStayAndTheListStartsAnewAtItsLimit) {
     ViewerList v;
     EXPECT_EQ(v.ClientNames(), QStringList{QString()}); // one empty entry after a start
-    v.connected("10.0.0.1", "12:00:00");
-    v.connected("10.0.0.2", "12:00:01");
-    v.connected("10.0.0.1", "12:00:05"); // already listed: its first time stays
+    v.connected("10.0.0.1", "12:00:00", "player");
+    v.connected("10.0.0.2", "12:00:01", "browser");
+    v.connected("10.0.0.1", "12:00:05", "Windows Media"); // already listed: its first entry stays
     EXPECT_EQ(v.ClientNames(), (QStringList{"", "10.0.0.1", "10.0.0.2"}));
     EXPECT_EQ(v.ClientTimes(), (QStringList{"", "12:00:00", "12:00:01"}));
+    EXPECT_EQ(v.ClientKinds(), (QStringList{"", "player", "browser"}));
     v.disconnected("10.0.0.1");
     EXPECT_EQ(v.ClientNames(), (QStringList{"", "", "10.0.0.2"})); // the slot stays, empty
     EXPECT_EQ(v.ClientTimes(), (QStringList{"", "", "12:00:01"}));
+    EXPECT_EQ(v.ClientKinds(), (QStringList{"", "", "browser"}));
     EXPECT_EQ(v.active(), 1);
     v.connected("10.0.0.1", "12:01:00"); // back again: a new entry
     EXPECT_EQ(v.ClientNames().size(), 4);

@@ -39,6 +39,8 @@ protected:
 struct FakePartners : EncoderFilters, EncoderWebPage {
     QStringList calls;
     bool generate = true, upload = true, offline = true, uploadWorks = true;
+    int quality = 35;
+    int snapshot_quality() const override { return quality; }
     void TOsave() override { calls << "TOsave"; }
     void IGsave() override { calls << "IGsave"; }
     void MDsave() override { calls << "MDsave"; }
@@ -74,6 +76,8 @@ TEST_F(EncoderSession, StartStreamsStopStopsAndViewersAreListed) {
     EXPECT_GE(d.videoFrames, 5) << d.errors.toStdString();
     ASSERT_TRUE(waitFor([&] { return e.viewers().ClientNames().contains("127.0.0.1"); }, 5000));
     EXPECT_EQ(e.viewers().ClientNames().count("127.0.0.1"), 1);
+    EXPECT_EQ(e.viewers().ClientKinds().value(e.viewers().ClientNames().indexOf("127.0.0.1")),
+              "player");
     ASSERT_TRUE(waitFor([&] { return e.viewers().active() == 0; }, 5000)); // it left
 
     e.stoppe_Encoder();
@@ -189,6 +193,7 @@ TEST_F(EncoderSession, StartAndStopAskTheWebPageAndTheFilters) {
     EXPECT_EQ(partners.calls, (QStringList{"TOsave", "IGsave", "MDsave", "FilterCheckStart",
                                            "init_Urls", "save_Zieldatei"}));
     EXPECT_TRUE(has_line(debug_log(), "Encoder_Class WEBCAM 1", "Filter successed"));
+    EXPECT_EQ(e.engine().pictureQuality(), 35) << "the browsers' pictures at the snapshot quality";
     EXPECT_TRUE(has_line(status_log(), "Encoder_Class WEBCAM 1",
                          "automatischer FTP-Upload der Webcamsite übersprungen, da OFFLINE !"));
 

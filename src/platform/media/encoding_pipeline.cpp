@@ -130,10 +130,12 @@ bool EncodingPipeline::open(const SessionConfig& config, uint32_t* code, QString
     }
     if (streams.empty()) return fail(error::NoSource, QStringLiteral("nothing to encode"));
 
-    // About a quarter second of the stream per packet: low delay, little padding.
+    // About a quarter second of the stream per packet: low delay, little padding. A packet
+    // must fit one data chunk of the framed stream (Windows Media clients).
     const int total = std::max(16000, config.profile.totalBitrate());
     const int packetSize =
-        std::clamp(total / 8 / 4, 1024, std::max(1024, config.profile.maxPacketSize()));
+        std::min(std::clamp(total / 8 / 4, 1024, std::max(1024, config.profile.maxPacketSize())),
+                 int(kMaxChunkPayload));
     QString err;
     m_header = AsfHeader::build(streams, packetSize, config.metadata, &err);
     if (!m_header.isValid()) return fail(error::EncodingFailed, err);
@@ -303,6 +305,7 @@ void EncodingPipeline::encodeVideo(AVFrame* frame, int64_t stamp) {
     int64_t slot = av_rescale(rel, tb.den, int64_t(tb.num) * 1000);
     if (slot <= m_lastVideoSlot) slot = m_lastVideoSlot + 1;
     m_lastVideoSlot = slot;
+    pictureOut(frame, stamp);
     frame->pts = slot;
     frame->pict_type = AV_PICTURE_TYPE_NONE;
     frame->key_frame = 0;
@@ -312,6 +315,20 @@ void EncodingPipeline::encodeVideo(AVFrame* frame, int64_t stamp) {
         return;
     }
     drainVideo();
+}
+
+// Browser viewers get the picture as it goes into the video encoder (after the filters, at
+// the profile's size), no more often than the picture rate allows, and only while they watch.
+void EncodingPipeline::pictureOut(const AVFrame* frame, int64_t stamp) {
+    if (!m_server.wantsPictures()) return;
+    const int64_t interval = 1000 / m_maxPictureRate;
+    if (m_lastPictureStamp >= 0 && stamp - m_lastPictureStamp < interval &&
+        stamp >= m_lastPictureStamp)
+        return;
+    if (auto jpeg = m_jpeg.encode(frame, m_pictureQuality)) {
+        m_lastPictureStamp = stamp;
+        m_server.publishPicture(std::move(jpeg));
+    }
 }
 
 void EncodingPipeline::drainVideo() {

@@ -3,11 +3,13 @@
 #include "platform/media/archive_writer.h"
 #include "platform/media/asf_format.h"
 #include "platform/media/frame_sink.h"
+#include "platform/media/jpeg_encoder.h"
 #include "platform/media/media_profile.h"
 #include "platform/media/media_statistics.h"
 #include "platform/media/stream_server.h"
 
 #include <QMap>
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -45,8 +47,8 @@ public:
     struct Handlers {
         std::function<void(int state)> archiveState; // ArchiveState values
         std::function<void(uint32_t code, const QString& text)> error;
-        std::function<void(const QString& address)> clientConnected;
-        std::function<void(const QString& address)> clientDisconnected;
+        std::function<void(const QString& address, ViewerKind kind)> clientConnected;
+        std::function<void(const QString& address, ViewerKind kind)> clientDisconnected;
     };
 
     ~EncodingPipeline() override;
@@ -68,6 +70,12 @@ public:
     int audioFrameSize() const;
 
     void setPostview(bool on) { m_postview = on; }
+    // JPEG quality (0-100) of the pictures for browser viewers; any thread.
+    void setPictureQuality(int quality) { m_pictureQuality = quality; }
+    // Pictures per second for browser viewers at most (before open()).
+    void setMaxPictureRate(int perSecond) { m_maxPictureRate = std::max(1, perSecond); }
+    // Viewers served at once at most (0: the stream server's default); before open().
+    void setMaxViewers(int viewers) { m_server.setConnectionLimits(viewers, 0); }
     FramePtr latestPostview() const;
     EngineStatistics statistics() const;
     bool archiveRunning() const;
@@ -100,6 +108,7 @@ private:
     void emitReady(bool all);
     void packetOut(AsfPacketPtr p);
     void decodePostview(const Encoded& e);
+    void pictureOut(const AVFrame* frame, int64_t stamp);
     int64_t streamNow() const;
     void closeArchive(int state);
 
@@ -138,6 +147,10 @@ private:
     RateWindow m_videoWindow, m_audioWindow;
     std::atomic<bool> m_archiveRunning{false};
     std::atomic<bool> m_postview{false};
+    std::atomic<int> m_pictureQuality{70};
+    int m_maxPictureRate = 10;
+    JpegEncoder m_jpeg;              // encoding thread
+    int64_t m_lastPictureStamp = -1; // encoding thread
     FramePtr m_postviewFrame;
 };
 

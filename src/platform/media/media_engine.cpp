@@ -6,6 +6,8 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <algorithm>
+
 namespace media {
 
 MediaEngine::MediaEngine(QObject* parent) : QObject(parent) {
@@ -309,14 +311,20 @@ bool MediaEngine::start() {
             post([this, state] { emit archiveStateChanged(int(ArchiveType::Local), state); });
         },
         [this](uint32_t code, const QString& text) { reportError(code, text); },
-        [this](const QString& address) {
-            post([this, address] { emit clientConnected(int(Protocol::Http), address); });
+        [this](const QString& address, ViewerKind kind) {
+            post([this, address, kind] {
+                emit clientConnected(int(Protocol::Http), address, int(kind));
+            });
         },
-        [this](const QString& address) {
-            post([this, address] { emit clientDisconnected(int(Protocol::Http), address); });
+        [this](const QString& address, ViewerKind kind) {
+            post([this, address, kind] {
+                emit clientDisconnected(int(Protocol::Http), address, int(kind));
+            });
         },
     });
     pipeline->setPostview(m_postview);
+    pipeline->setPictureQuality(m_pictureQuality);
+    pipeline->setMaxViewers(m_maxViewers);
     uint32_t code = 0;
     QString text;
     if (!pipeline->open(cfg, &code, &text)) return fail(code, text);
@@ -393,6 +401,11 @@ int MediaEngine::fileProgress() const {
 
 int MediaEngine::audioLevel() const {
     return m_audio ? m_audio->level() : 0;
+}
+
+void MediaEngine::setPictureQuality(int quality) {
+    m_pictureQuality = std::clamp(quality, 0, 100);
+    if (m_pipeline) m_pipeline->setPictureQuality(m_pictureQuality);
 }
 
 void MediaEngine::setPostviewEnabled(bool on) {

@@ -9,6 +9,8 @@
 
 #include <QObject>
 #include <QString>
+
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -130,6 +132,11 @@ public:
     // running); a null picture when there is none.
     Picture postview(int maxWidth = 0, int maxHeight = 0) const;
     void setPostviewEnabled(bool on);
+    // JPEG quality 0-100 of the pictures for browsers (/live.mjpg, /snapshot.jpg); default 70.
+    void setPictureQuality(int quality);
+    // Viewers served at once at most, for the next start (0: derived from the descriptor limit).
+    void setMaxViewers(int viewers) { m_maxViewers = std::max(0, viewers); }
+    int pictureQuality() const { return m_pictureQuality; }
     bool postviewEnabled() const { return m_postview; }
     // Peak level of the audio source, 0-100.
     int audioLevel() const;
@@ -157,11 +164,12 @@ public:
 signals:
     void runStateChanged(int state); // RunState
     void sourceStateChanged(int state, int type, int index,
-                            const QString& group);              // SourceState, MediaType
-    void archiveStateChanged(int type, int state);              // ArchiveType, ArchiveState
-    void errorOccurred(quint32 code, const QString& text);      // media::error codes
-    void clientConnected(int protocol, const QString& address); // Protocol::Http
-    void clientDisconnected(int protocol, const QString& address);
+                            const QString& group);         // SourceState, MediaType
+    void archiveStateChanged(int type, int state);         // ArchiveType, ArchiveState
+    void errorOccurred(quint32 code, const QString& text); // media::error codes
+    // Protocol::Http; kind: ViewerKind (player, Windows Media, browser).
+    void clientConnected(int protocol, const QString& address, int kind);
+    void clientDisconnected(int protocol, const QString& address, int kind);
     void configChanged(int code, const QString& text); // 600: archive file name
     // Information worth a Debug line (fallbacks such as the test picture or silence).
     void notice(const QString& text);
@@ -193,6 +201,8 @@ private:
     bool m_autoArchive = false;
     DescriptionFields m_description;
     bool m_postview = false;
+    int m_pictureQuality = 70;
+    int m_maxViewers = 0;
 
     RunState m_state = RunState::Stopped;
     bool m_prepared = false;

@@ -27,6 +27,8 @@ constexpr int kMaxIov = 64;
 constexpr int64_t kAcceptRetryMs = 1000;
 constexpr int kDefaultMaxViewers = 4000;
 constexpr int kDefaultMaxRequests = 256;
+constexpr int64_t kFreshPictureMs = 1000; // a snapshot older than this waits for the next one
+const char kBoundary[] = "tavipicture";
 
 const char kOkResponse[] = "HTTP/1.0 200 OK\r\n"
                            "Server: Tavi\r\n"
@@ -34,6 +36,30 @@ const char kOkResponse[] = "HTTP/1.0 200 OK\r\n"
                            "Cache-Control: no-cache\r\n"
                            "Pragma: no-cache\r\n"
                            "Connection: close\r\n\r\n";
+// Windows Media clients: the describe answer (header chunks only) and the play answer.
+std::string framedResponse(bool play, uint32_t clientId, size_t contentLength) {
+    std::string r = "HTTP/1.0 200 OK\r\n"
+                    "Server: Tavi\r\n";
+    r += play ? "Content-Type: application/x-mms-framed\r\n"
+              : "Content-Type: application/vnd.ms.wms-hdr.asfv1\r\n";
+    if (!play) r += "Content-Length: " + std::to_string(contentLength) + "\r\n";
+    r += "Cache-Control: no-cache\r\n"
+         "Pragma: no-cache\r\n"
+         "Pragma: client-id=" +
+         std::to_string(clientId) +
+         "\r\n"
+         "Pragma: features=\"broadcast\"\r\n"
+         "Connection: close\r\n\r\n";
+    return r;
+}
+const char kPicturesResponse[] = "HTTP/1.0 200 OK\r\n"
+                                 "Server: Tavi\r\n"
+                                 "Content-Type: multipart/x-mixed-replace; boundary=tavipicture\r\n"
+                                 "Cache-Control: no-cache, no-store\r\n"
+                                 "Access-Control-Allow-Origin: *\r\n"
+                                 "Pragma: no-cache\r\n"
+                                 "Connection: close\r\n\r\n";
+const char kPartEnd[] = "\r\n";
 const char kRefusedResponse[] = "HTTP/1.0 405 Method Not Allowed\r\n"
                                 "Server: Tavi\r\n"
                                 "Allow: GET\r\n"
@@ -154,6 +180,8 @@ bool StreamServer::listen(int port, QString* error) {
     m_port = port;
     m_stop = false;
     m_header.reset();
+    m_framedHeader.reset();
+    m_packetNumber = 0;
     m_gop.clear();
     m_gopBytes = 0;
     m_gopValid = false;
@@ -179,6 +207,16 @@ void StreamServer::publish(AsfPacketPtr packet) {
     eventfd_write(m_wakeFd, 1);
 }
 
+void StreamServer::publishPicture(std::shared_ptr<const std::vector<uint8_t>> jpeg) {
+    if (!jpeg || jpeg->empty()) return;
+    std::lock_guard lock(m_inboxMutex);
+    if (m_wakeFd < 0) return;
+    Item item{std::move(jpeg), false, false};
+    item.picture = true;
+    m_inbox.push_back(std::move(item));
+    eventfd_write(m_wakeFd, 1);
+}
+
 void StreamServer::close() {
     if (m_thread.joinable()) {
         m_stop = true;
@@ -190,6 +228,10 @@ void StreamServer::close() {
     m_clients.clear();
     updateSnapshot();
     m_pending = 0;
+    m_pictureViewers = 0;
+    m_pictureDemand = 0;
+    m_picture.reset();
+    m_picturePart.reset();
     for (int* fd : {&m_listenFd, &m_epollFd})
         if (*fd >= 0) {
             ::close(*fd);
@@ -246,8 +288,16 @@ void StreamServer::run() {
         }
         const int64_t now = monotonicMs();
         if (m_fanoutDue && now - m_lastFanoutMs >= m_fanoutTickMs) fanout();
-        for (auto& c : m_clients)
-            if (c->fd >= 0 && !c->streaming && now > c->deadlineMs) remove(c.get(), false);
+        for (auto& c : m_clients) {
+            if (c->fd < 0 || c->streaming || now <= c->deadlineMs) continue;
+            if (c->waitingForPicture) { // no picture came in time
+                c->waitingForPicture = false;
+                m_pictureDemand = --m_pictureViewers;
+                refuse(c.get(), kBusyResponse, sizeof kBusyResponse - 1);
+            } else {
+                remove(c.get(), false);
+            }
+        }
         const size_t before = m_clients.size();
         std::erase_if(m_clients, [](const auto& c) { return c->fd < 0; });
         changed = changed || before != m_clients.size();
@@ -325,8 +375,29 @@ void StreamServer::drainInbox() {
         items.swap(m_inbox);
     }
     for (Item& item : items) {
+        if (item.picture) {
+            m_picture = item.data;
+            m_pictureMs = monotonicMs();
+            const std::string part = std::string("--") + kBoundary +
+                                     "\r\nContent-Type: image/jpeg\r\nContent-Length: " +
+                                     std::to_string(item.data->size()) + "\r\n\r\n";
+            m_picturePart = bytesOf(part.data(), part.size());
+            for (auto& c : m_clients) {
+                if (c->fd < 0) continue;
+                if (c->waitingForPicture) {
+                    sendSnapshot(c.get());
+                } else if (c->streaming && c->kind == ViewerKind::Browser) {
+                    sendPicture(c.get());
+                    m_fanoutDue = true;
+                }
+            }
+            continue;
+        }
         if (item.header) {
             m_header = item.data;
+            m_framedHeader = std::make_shared<const std::vector<uint8_t>>(
+                framedHeader(item.data->data(), item.data->size()));
+            m_packetNumber = 0;
             m_gop.clear();
             m_gopBytes = 0;
             m_gopValid = false;
@@ -337,8 +408,11 @@ void StreamServer::drainInbox() {
             m_gopBytes = 0;
             m_gopValid = true;
         }
+        const Framed packet{std::make_shared<const std::vector<uint8_t>>(chunkPrefix(
+                                ChunkType::Data, m_packetNumber++, 0, item.data->size())),
+                            item.data};
         if (m_gopValid) {
-            m_gop.push_back(item.data);
+            m_gop.push_back(packet);
             m_gopBytes += item.data->size();
             if (m_gopBytes > kMaxGopBytes) { // too long to replay: joiners wait for a key frame
                 m_gop.clear();
@@ -347,12 +421,12 @@ void StreamServer::drainInbox() {
             }
         }
         for (auto& c : m_clients) {
-            if (c->fd < 0 || !c->streaming) continue;
+            if (c->fd < 0 || !c->streaming || c->kind == ViewerKind::Browser) continue;
             if (c->waitingForKey) {
                 if (!item.key) continue;
                 c->waitingForKey = false;
             }
-            enqueue(c.get(), item.data);
+            enqueuePacket(c.get(), packet);
             m_fanoutDue = true;
         }
     }
@@ -389,7 +463,8 @@ void StreamServer::onReadable(Client* c) {
             remove(c, true);
             return;
         }
-        if (c->streaming || c->closeWhenSent) continue; // viewers have nothing more to say
+        // Viewers and waiting snapshot requests have nothing more to say.
+        if (c->streaming || c->closeWhenSent || c->waitingForPicture) continue;
         c->request.append(buf, size_t(n));
         if (c->request.size() > kMaxRequest) {
             remove(c, false);
@@ -398,19 +473,24 @@ void StreamServer::onReadable(Client* c) {
     }
     // After end-of-input the socket stays readable: stop asking, or epoll reports it forever.
     if (ended) stopReading(c);
-    if (c->streaming || c->closeWhenSent) return;
+    if (c->streaming || c->closeWhenSent || c->waitingForPicture) return;
     if (c->request.find("\r\n\r\n") == std::string::npos &&
         c->request.find("\n\n") == std::string::npos) {
         if (ended) remove(c, false); // the request can no longer be completed
         return;
     }
-    if (c->request.rfind("GET ", 0) != 0) {
+    const ViewerRequest request = parseViewerRequest(c->request);
+    if (request.target == ViewerRequest::Target::Invalid) {
         refuse(c, kRefusedResponse, sizeof kRefusedResponse - 1);
+    } else if (request.target == ViewerRequest::Target::Describe) {
+        describe(c);
+    } else if (request.target == ViewerRequest::Target::Snapshot) {
+        snapshot(c);
     } else if (m_streaming >= m_maxViewers) {
         ++m_refused;
         refuse(c, kBusyResponse, sizeof kBusyResponse - 1);
     } else {
-        startStreaming(c);
+        startStreaming(c, request);
     }
 }
 
@@ -422,22 +502,97 @@ void StreamServer::refuse(Client* c, const char* response, size_t size) {
     flush(c);
 }
 
-void StreamServer::startStreaming(Client* c) {
+void StreamServer::describe(Client* c) {
+    if (!m_framedHeader) { // nothing to describe before the stream has a header
+        refuse(c, kBusyResponse, sizeof kBusyResponse - 1);
+        return;
+    }
+    const std::string response = framedResponse(false, ++m_clientId, m_framedHeader->size());
+    c->closeWhenSent = true;
+    c->deadlineMs = monotonicMs() + kRequestTimeoutMs;
+    c->request.clear();
+    enqueue(c, bytesOf(response.data(), response.size()));
+    enqueue(c, m_framedHeader);
+    flush(c);
+}
+
+void StreamServer::snapshot(Client* c) {
+    c->request.clear();
+    if (m_picture && monotonicMs() - m_pictureMs < kFreshPictureMs) {
+        sendSnapshot(c);
+        return;
+    }
+    c->waitingForPicture = true;
+    c->deadlineMs = monotonicMs() + kRequestTimeoutMs;
+    m_pictureDemand = ++m_pictureViewers;
+}
+
+void StreamServer::sendSnapshot(Client* c) {
+    if (c->waitingForPicture) {
+        c->waitingForPicture = false;
+        m_pictureDemand = --m_pictureViewers;
+    }
+    const std::string head = "HTTP/1.0 200 OK\r\n"
+                             "Server: Tavi\r\n"
+                             "Content-Type: image/jpeg\r\n"
+                             "Content-Length: " +
+                             std::to_string(m_picture->size()) +
+                             "\r\n"
+                             "Cache-Control: no-store\r\n"
+                             "Access-Control-Allow-Origin: *\r\n"
+                             "Connection: close\r\n\r\n";
+    c->closeWhenSent = true;
+    c->deadlineMs = monotonicMs() + kRequestTimeoutMs; // to take the answer
+    enqueue(c, bytesOf(head.data(), head.size()));
+    enqueue(c, m_picture);
+    flush(c);
+}
+
+void StreamServer::sendPicture(Client* c) {
+    static const Bytes partEnd = bytesOf(kPartEnd, sizeof kPartEnd - 1);
+    enqueue(c, m_picturePart);
+    enqueue(c, m_picture);
+    enqueue(c, partEnd);
+}
+
+void StreamServer::startStreaming(Client* c, const ViewerRequest& request) {
     c->streaming = true;
+    c->kind = request.kind;
+    c->framed = request.kind == ViewerKind::WindowsMedia;
     ++m_streaming;
     c->request.clear();
     c->connectedAtMs = QDateTime::currentMSecsSinceEpoch();
-    enqueue(c, bytesOf(kOkResponse, sizeof kOkResponse - 1));
-    if (m_header) enqueue(c, m_header);
+    if (c->kind == ViewerKind::Browser) {
+        enqueue(c, bytesOf(kPicturesResponse, sizeof kPicturesResponse - 1));
+        if (m_picture && monotonicMs() - m_pictureMs < kFreshPictureMs) sendPicture(c);
+        m_pictureDemand = ++m_pictureViewers;
+        updateSnapshot();
+        if (m_handlers.connected) m_handlers.connected(c->address, c->kind);
+        flush(c);
+        return;
+    }
+    if (c->framed) {
+        const std::string response = framedResponse(true, ++m_clientId, 0);
+        enqueue(c, bytesOf(response.data(), response.size()));
+        if (m_framedHeader) enqueue(c, m_framedHeader);
+    } else {
+        enqueue(c, bytesOf(kOkResponse, sizeof kOkResponse - 1));
+        if (m_header) enqueue(c, m_header);
+    }
     if (m_gopValid) {
-        for (const auto& b : m_gop)
-            enqueue(c, b);
+        for (const auto& p : m_gop)
+            enqueuePacket(c, p);
     } else {
         c->waitingForKey = true;
     }
     updateSnapshot();
-    if (m_handlers.connected) m_handlers.connected(c->address);
+    if (m_handlers.connected) m_handlers.connected(c->address, c->kind);
     flush(c);
+}
+
+void StreamServer::enqueuePacket(Client* c, const Framed& p) {
+    if (c->framed) enqueue(c, p.frame);
+    enqueue(c, p.data);
 }
 
 void StreamServer::enqueue(Client* c, const Bytes& b) {
@@ -518,15 +673,20 @@ void StreamServer::remove(Client* c, bool announce) {
     c->queued = 0;
     --m_open;
     if (c->streaming) --m_streaming;
+    if ((c->streaming && c->kind == ViewerKind::Browser) || c->waitingForPicture) {
+        c->waitingForPicture = false;
+        m_pictureDemand = --m_pictureViewers;
+    }
     m_acceptRetryMs = 0; // a descriptor is free again
-    if (announce && c->streaming && m_handlers.disconnected) m_handlers.disconnected(c->address);
+    if (announce && c->streaming && m_handlers.disconnected)
+        m_handlers.disconnected(c->address, c->kind);
     c->streaming = false;
 }
 
 void StreamServer::updateSnapshot() {
     QList<ClientInfo> list;
     for (const auto& c : m_clients)
-        if (c->fd >= 0 && c->streaming) list.append({c->address, c->connectedAtMs});
+        if (c->fd >= 0 && c->streaming) list.append({c->address, c->connectedAtMs, c->kind});
     std::lock_guard lock(m_snapshotMutex);
     m_snapshot = std::move(list);
 }

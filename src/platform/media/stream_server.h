@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/asf_format.h"
+#include "platform/media/viewer_request.h"
 
 #include <QByteArray>
 #include <QList>
@@ -13,14 +14,26 @@
 #include <thread>
 #include <vector>
 
-// HTTP broadcast of one live ASF stream on a port of every interface. Any GET is answered with
+// HTTP broadcast of one live ASF stream on a port of every interface. A GET is answered with
 // "Content-Type: video/x-ms-asf", the stream header and then the data from the packet that
 // starts the latest video key frame (kept in a cache), so a viewer can join at any moment.
+// A Windows Media client (see parseViewerRequest) gets the framed form instead: its describe
+// request the header as header chunks, its play request the header chunks and then each packet
+// as a data chunk. A data chunk's 12 framing bytes are made once per packet and sent beside the
+// packet's shared bytes (scatter-gather), so framing copies no packet data per viewer.
 // A viewer whose unsent data grows past the backlog limit is dropped; nothing waits for it.
 // Viewers share the packets' buffers. New data goes out to all viewers at most once per fan-out
 // tick: when packets come further apart than the tick, each goes out at once; when they come
 // faster, the packets of one tick leave in one send per viewer. A joiner gets the header and the
 // key-frame cache at once.
+//
+// Browsers: GET /live.mjpg is answered with "multipart/x-mixed-replace" JPEG pictures, each
+// picture published (publishPicture) made once and shared by every such viewer; these viewers
+// count against the viewer cap and are dropped like slow stream viewers. GET /snapshot.jpg gets
+// the newest picture when it is under a second old, else the next one published (or a 503 when
+// none comes within 10 s), with "Cache-Control: no-store". wantsPictures() tells the encoder
+// whether anyone waits for pictures, so none are made without a browser viewer. Pictures may be
+// read by pages of any origin (Access-Control-Allow-Origin: *): they are what every viewer sees.
 //
 // A request is served once it is complete, even when the peer has already shut down its
 // sending side; end-of-input from a viewer that streams is ignored (it goes when a send fails).
@@ -51,13 +64,14 @@ namespace media {
 struct ClientInfo {
     QString address;
     int64_t connectedAtMs = 0; // milliseconds since the epoch
+    ViewerKind kind = ViewerKind::Player;
 };
 
 class StreamServer {
 public:
     struct Handlers {
-        std::function<void(const QString& address)> connected;
-        std::function<void(const QString& address)> disconnected;
+        std::function<void(const QString& address, ViewerKind kind)> connected;
+        std::function<void(const QString& address, ViewerKind kind)> disconnected;
     };
 
     ~StreamServer();
@@ -82,6 +96,10 @@ public:
     // The stream header; viewers get it before any data.
     void setHeader(const QByteArray& header);
     void publish(AsfPacketPtr packet);
+    // One JPEG picture of the stream for browser viewers and snapshot requests.
+    void publishPicture(std::shared_ptr<const std::vector<uint8_t>> jpeg);
+    // True while a browser viewer or a snapshot request waits for pictures.
+    bool wantsPictures() const { return m_pictureDemand > 0; }
     // Stops serving and disconnects every viewer (the disconnected handler runs for each).
     void close();
 
@@ -111,7 +129,10 @@ private:
         int64_t connectedAtMs = 0;
         int64_t deadlineMs = 0;
         bool streaming = false;
+        bool framed = false; // Windows Media client: data chunks
+        ViewerKind kind = ViewerKind::Player;
         bool waitingForKey = false;
+        bool waitingForPicture = false; // a snapshot request
         bool closeWhenSent = false;
         bool wantWrite = false;
         bool inputClosed = false; // the peer shut down its sending side
@@ -123,13 +144,24 @@ private:
         Bytes data;
         bool header = false;
         bool key = false;
+        bool picture = false;
+    };
+    // A packet with its data-chunk framing (made once on the server thread).
+    struct Framed {
+        Bytes frame;
+        Bytes data;
     };
 
     void run();
     void accept();
     void drainInbox();
     void onReadable(Client* c);
-    void startStreaming(Client* c);
+    void startStreaming(Client* c, const ViewerRequest& request);
+    void describe(Client* c);
+    void snapshot(Client* c);
+    void sendSnapshot(Client* c);
+    void sendPicture(Client* c);
+    void enqueuePacket(Client* c, const Framed& p);
     void refuse(Client* c, const char* response, size_t size);
     void enqueue(Client* c, const Bytes& b);
     void fanout(); // sends what the streaming viewers have queued, drops those too far behind
@@ -159,7 +191,10 @@ private:
     // Server thread only.
     std::vector<std::unique_ptr<Client>> m_clients;
     Bytes m_header;
-    std::vector<Bytes> m_gop; // packets since the latest key frame
+    Bytes m_framedHeader;        // m_header as header chunks
+    uint32_t m_packetNumber = 0; // of the next data chunk since the header
+    uint32_t m_clientId = 0;     // last Windows Media client id given out
+    std::vector<Framed> m_gop;   // packets since the latest key frame
     size_t m_gopBytes = 0;
     bool m_gopValid = false;
     int64_t m_lastFanoutMs = 0;
@@ -168,6 +203,10 @@ private:
     int64_t m_acceptRetryMs = 0; // accept() ran short of descriptors: not before this time
     int m_open = 0;              // connections open
     int m_streaming = 0;         // of them viewers
+    Bytes m_picture;             // newest JPEG picture
+    Bytes m_picturePart;         // its multipart header
+    int64_t m_pictureMs = 0;     // when it came
+    int m_pictureViewers = 0;    // browser viewers and snapshot requests waiting
 
     mutable std::mutex m_snapshotMutex;
     QList<ClientInfo> m_snapshot;
@@ -177,6 +216,7 @@ private:
     std::atomic<int> m_maxViewers{0};
     std::atomic<int> m_maxRequests{0};
     std::atomic<int> m_pending{0};
+    std::atomic<int> m_pictureDemand{0};
 };
 
 } // namespace media

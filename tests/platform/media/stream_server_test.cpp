@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 using namespace media;
@@ -51,7 +53,7 @@ TEST_F(StreamServerTest, JoinerGetsHeaderAndKeyFrameCacheAtOnceThenLiveDataInOrd
 TEST_F(StreamServerTest, ViewerThatDoesNotReadIsDroppedWhileOthersGetEverything) {
     std::atomic<int> disconnected{0};
     m_server.close();
-    m_server.setHandlers({nullptr, [&](const QString&) { ++disconnected; }});
+    m_server.setHandlers({nullptr, [&](const QString&, ViewerKind) { ++disconnected; }});
     m_server.setBacklogLimit(64 * 1024);
     QString error;
     ASSERT_TRUE(m_server.listen(m_port, &error)) << error.toStdString();
@@ -75,5 +77,162 @@ TEST_F(StreamServerTest, ViewerThatDoesNotReadIsDroppedWhileOthersGetEverything)
     EXPECT_EQ(got.size(), 1 + 8000 * size_t(kPackets + 1));
     EXPECT_FALSE(reader.closed());
     EXPECT_TRUE(waitFor([&] { return m_server.clientsDropped() == 1 && disconnected == 1; }));
+    EXPECT_EQ(m_server.clientCount(), 1);
+}
+
+namespace {
+const std::string kDescribe = "GET / HTTP/1.0\r\nUser-Agent: NSPlayer/4.1.0.3856\r\n"
+                              "Pragma: xClientGUID={c77e7400-738a-11d2-9add-0020af0a3278}\r\n\r\n";
+const std::string kPlay = "GET / HTTP/1.0\r\nUser-Agent: NSPlayer/4.1.0.3856\r\n"
+                          "Pragma: xPlayStrm=1\r\n"
+                          "Pragma: xClientGUID={c77e7400-738a-11d2-9add-0020af0a3278}\r\n\r\n";
+
+std::string chunk(ChunkType type, uint32_t location, uint8_t flags, const std::string& payload) {
+    const auto prefix = chunkPrefix(type, location, flags, payload.size());
+    return std::string(prefix.begin(), prefix.end()) + payload;
+}
+} // namespace
+
+// Windows Media clients: the describe request gets the header chunk and the connection ends;
+// the play request gets the header chunk and the key-frame cache and live packets as data
+// chunks numbered in the stream's order; a plain viewer beside them still gets bare packets.
+TEST_F(StreamServerTest, WindowsMediaClientsGetTheFramedStreamBesidePlainViewers) {
+    std::vector<std::pair<QString, ViewerKind>> joined;
+    std::mutex joinedMutex;
+    m_server.close();
+    m_server.setHandlers({[&](const QString& a, ViewerKind k) {
+                              std::lock_guard lock(joinedMutex);
+                              joined.emplace_back(a, k);
+                          },
+                          nullptr});
+    QString error;
+    ASSERT_TRUE(m_server.listen(m_port, &error)) << error.toStdString();
+
+    {
+        Viewer early(m_port, kDescribe); // no header yet: nothing to describe
+        ASSERT_TRUE(early.readToEnd());
+        EXPECT_NE(early.head().find(" 503 "), std::string::npos) << early.head();
+    }
+    m_server.setHeader(QByteArray("HEADER"));
+    m_server.publish(packet('a', 100, false)); // number 0, before any key frame
+    m_server.publish(packet('K', 100, true));  // number 1
+    m_server.publish(packet('b', 100, false)); // number 2
+
+    Viewer describe(m_port, kDescribe);
+    ASSERT_TRUE(describe.readToEnd()) << "the describe answer ends the connection";
+    EXPECT_EQ(describe.readBody(0), chunk(ChunkType::Header, 0, 0x0C, "HEADER"));
+    const std::string dHead = describe.head();
+    EXPECT_NE(dHead.find("Content-Type: application/vnd.ms.wms-hdr.asfv1"), std::string::npos);
+    EXPECT_NE(dHead.find("Pragma: client-id="), std::string::npos);
+    EXPECT_NE(dHead.find("Pragma: features=\"broadcast\""), std::string::npos);
+    EXPECT_NE(dHead.find("Content-Length: 18"), std::string::npos) << dHead;
+
+    Viewer framed(m_port, kPlay);
+    Viewer plain(m_port);
+    std::string expected = chunk(ChunkType::Header, 0, 0x0C, "HEADER") +
+                           chunk(ChunkType::Data, 1, 0, std::string(100, 'K')) +
+                           chunk(ChunkType::Data, 2, 0, std::string(100, 'b'));
+    EXPECT_EQ(framed.readBody(expected.size()), expected);
+    EXPECT_NE(framed.head().find("Content-Type: application/x-mms-framed"), std::string::npos);
+    EXPECT_NE(framed.head().find("Pragma: features=\"broadcast\""), std::string::npos);
+    EXPECT_EQ(plain.readBody(206), "HEADER" + std::string(100, 'K') + std::string(100, 'b'));
+
+    std::string live, plainLive;
+    for (int i = 0; i < 20; ++i) {
+        const std::string bytes(500 + size_t(i), char('0' + i % 10));
+        auto p = std::make_shared<AsfPacket>();
+        p->bytes.assign(bytes.begin(), bytes.end());
+        m_server.publish(p);
+        live += chunk(ChunkType::Data, uint32_t(3 + i), 0, bytes);
+        plainLive += bytes;
+    }
+    EXPECT_EQ(framed.readBody(expected.size() + live.size()), expected + live);
+    EXPECT_EQ(plain.readBody(206 + plainLive.size()),
+              "HEADER" + std::string(100, 'K') + std::string(100, 'b') + plainLive);
+
+    ASSERT_TRUE(waitFor([&] { return m_server.clientCount() == 2; }));
+    std::lock_guard lock(joinedMutex);
+    ASSERT_EQ(joined.size(), 2u) << "the describe request is no viewer";
+    std::vector<ViewerKind> kinds;
+    for (const auto& c : m_server.clients())
+        kinds.push_back(c.kind);
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<ViewerKind>{ViewerKind::Player, ViewerKind::WindowsMedia}));
+}
+
+namespace {
+std::shared_ptr<const std::vector<uint8_t>> picture(char fill, size_t size) {
+    return std::make_shared<const std::vector<uint8_t>>(size, uint8_t(fill));
+}
+std::string part(char fill, size_t size) {
+    return "--tavipicture\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(size) +
+           "\r\n\r\n" + std::string(size, fill) + "\r\n";
+}
+const std::string kLive = "GET /live.mjpg HTTP/1.1\r\nUser-Agent: Mozilla/5.0\r\n\r\n";
+const std::string kSnapshot = "GET /snapshot.jpg HTTP/1.1\r\n\r\n";
+} // namespace
+
+// Browsers: pictures are asked for only while a browser watches or a snapshot waits; every
+// browser viewer gets each picture as a part of the multipart answer and no stream data; a
+// snapshot is the newest picture when fresh, else the next one.
+TEST_F(StreamServerTest, BrowsersGetPicturesOnlyWhileTheyWatch) {
+    m_server.setHeader(QByteArray("HEADER"));
+    m_server.publish(packet('K', 100, true));
+    EXPECT_FALSE(m_server.wantsPictures());
+
+    {
+        Viewer snap(m_port, kSnapshot); // no picture yet: it waits for the next one
+        ASSERT_TRUE(waitFor([&] { return m_server.wantsPictures(); }));
+        m_server.publishPicture(picture('J', 300));
+        ASSERT_TRUE(snap.readToEnd());
+        EXPECT_EQ(snap.readBody(0), std::string(300, 'J'));
+        EXPECT_NE(snap.head().find("Content-Type: image/jpeg"), std::string::npos);
+        EXPECT_NE(snap.head().find("Cache-Control: no-store"), std::string::npos);
+        EXPECT_NE(snap.head().find("Content-Length: 300"), std::string::npos);
+    }
+    ASSERT_TRUE(waitFor([&] { return !m_server.wantsPictures(); }));
+    {
+        Viewer fresh(m_port, kSnapshot); // the picture is fresh: answered at once
+        ASSERT_TRUE(fresh.readToEnd());
+        EXPECT_EQ(fresh.readBody(0), std::string(300, 'J'));
+    }
+
+    Viewer a(m_port, kLive), b(m_port, kLive);
+    ASSERT_TRUE(waitFor([&] { return m_server.clientCount() == 2 && m_server.wantsPictures(); }));
+    m_server.publish(packet('x', 50, false)); // stream data is not theirs
+    m_server.publishPicture(picture('P', 1000));
+    m_server.publishPicture(picture('Q', 2000));
+    // Joined while the first picture was fresh: each starts with it.
+    const std::string expected = part('J', 300) + part('P', 1000) + part('Q', 2000);
+    EXPECT_EQ(a.readBody(expected.size()), expected);
+    EXPECT_EQ(b.readBody(expected.size()), expected);
+    EXPECT_NE(a.head().find("Content-Type: multipart/x-mixed-replace; boundary=tavipicture"),
+              std::string::npos);
+    for (const auto& c : m_server.clients())
+        EXPECT_EQ(c.kind, ViewerKind::Browser);
+}
+
+// A browser viewer that stops reading is dropped like a stream viewer; the others go on.
+TEST_F(StreamServerTest, SlowBrowserViewerIsDroppedAndCountsAgainstTheCap) {
+    m_server.close();
+    m_server.setBacklogLimit(64 * 1024);
+    m_server.setConnectionLimits(2, 0);
+    QString error;
+    ASSERT_TRUE(m_server.listen(m_port, &error)) << error.toStdString();
+    Viewer reader(m_port, kLive);
+    Viewer stalled(m_port, kLive, 4096);
+    ASSERT_TRUE(waitFor([&] { return m_server.clientCount() == 2; }));
+    Viewer third(m_port); // a stream viewer beyond the cap
+    ASSERT_TRUE(third.readToEnd());
+    EXPECT_NE(third.head().find(" 503 "), std::string::npos);
+
+    size_t total = 0;
+    for (int i = 0; i < 300; ++i) {
+        m_server.publishPicture(picture(char('a' + i % 26), 10000));
+        total += part('a', 10000).size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(reader.readBody(total).size(), total);
+    EXPECT_TRUE(waitFor([&] { return m_server.clientsDropped() == 1; }));
     EXPECT_EQ(m_server.clientCount(), 1);
 }
