@@ -3,8 +3,8 @@
 # "deps.sh test" adds the peers only the tests use (a private PulseAudio server for the
 # level meter, desktop-file-validate, headless Chromium for the generated pages, an FTP
 # server with TLS and curl for the FTP client's tests and benchmark, openssl for their
-# certificates, a session bus with a keyring for the keyring test): a desktop that runs
-# PipeWire keeps it.
+# certificates, a session bus with a keyring for the keyring test, nginx with the RTMP module
+# as the ingest of the push tests): a desktop that runs PipeWire keeps it.
 set -euo pipefail
 
 packages=(
@@ -18,7 +18,8 @@ packages=(
 )
 if [ "${1:-}" = test ]; then
   packages+=(pulseaudio pulseaudio-utils desktop-file-utils chromium
-             python3-pyftpdlib python3-openssl curl openssl dbus gnome-keyring)
+             python3-pyftpdlib python3-openssl curl openssl dbus gnome-keyring
+             nginx-light libnginx-mod-rtmp)
 fi
 
 missing=()

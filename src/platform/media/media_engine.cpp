@@ -154,6 +154,13 @@ void MediaEngine::setArchiveFileName(const QString& path) {
     post([this, path] { emit configChanged(ConfigArchiveFileName, path); });
 }
 
+bool MediaEngine::setPushOutput(const QString& url, int videoBitrate) {
+    if (m_state != RunState::Stopped) return false;
+    m_pushUrl = url.trimmed();
+    m_pushBitrate = std::max(0, videoBitrate);
+    return true;
+}
+
 bool MediaEngine::isArchiving() const {
     return m_pipeline && m_pipeline->archiveRunning();
 }
@@ -302,6 +309,8 @@ bool MediaEngine::start() {
     cfg.archiveDurationLimitMs = m_archiveDurationLimit;
     cfg.archiveSizeLimitBytes = m_archiveSizeLimit;
     cfg.clockBaseMs = m_clockBase;
+    cfg.pushUrl = m_pushUrl;
+    cfg.pushVideoBitrate = m_pushBitrate;
 
     auto pipeline = std::make_unique<EncodingPipeline>();
     pipeline->setHandlers({
@@ -314,6 +323,9 @@ bool MediaEngine::start() {
         },
         [this](const QString& address) {
             post([this, address] { emit clientDisconnected(int(Protocol::Http), address); });
+        },
+        [this](int event, const QString& text, int retry) {
+            post([this, event, text, retry] { emit pushEvent(event, text, retry); });
         },
     });
     pipeline->setPostview(m_postview);
