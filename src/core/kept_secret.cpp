@@ -1,9 +1,9 @@
 #include "core/kept_secret.h"
 
 #include "core/logs.h"
+#include "core/secret_store.h"
 #include "core/setting.h"
 #include "core/settings_store.h"
-#include "core/secret_store.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -85,15 +85,16 @@ struct KeptSecret::State {
     }
 };
 
-KeptSecret::KeptSecret(const QString& settingKey, const QString& noun, const QString& keyringName)
+KeptSecret::KeptSecret(const char* settingKey, const QString& noun, const QString& keyringName)
     : state_(std::make_shared<State>(
           State{Setting<QString>{settingKey, QString()}, noun, keyringName, {}, {}, {}, {}})) {}
 
 KeptSecret::~KeptSecret() = default;
 
 QString KeptSecret::keyringKey() const {
-    const QString name =
-        state_->keyringName.isEmpty() ? state_->section : state_->section + u' ' + state_->keyringName;
+    const QString name = state_->keyringName.isEmpty()
+                             ? state_->section
+                             : state_->section + u' ' + state_->keyringName;
     return name + QStringLiteral(" (") + settings_folder() + u')';
 }
 
@@ -118,7 +119,8 @@ void KeptSecret::load(const QString& section) {
             if (clear.isEmpty()) {
                 s->value = reply.secret;
                 s->decide(Place::Keyring,
-                          s->noun + QStringLiteral(" wird im Schlüsselbund des Desktops aufbewahrt."));
+                          s->noun +
+                              QStringLiteral(" wird im Schlüsselbund des Desktops aufbewahrt."));
                 return;
             }
             // A password in clear in the file (first start with a keyring, or kept there

@@ -25,8 +25,7 @@ public:
     // settingKey: the key in the owner's section while no keyring answers; noun: the secret's
     // name in the Status lines ("FTP-Passwort"); keyringName: added to the keyring's key when
     // an owner keeps more than one secret (empty: the key is the section alone).
-    KeptSecret(const QString& settingKey, const QString& noun,
-               const QString& keyringName = QString());
+    KeptSecret(const char* settingKey, const QString& noun, const QString& keyringName = QString());
     ~KeptSecret();
     KeptSecret(const KeptSecret&) = delete;
     KeptSecret& operator=(const KeptSecret&) = delete;

@@ -7,5 +7,5 @@
 // keyring (autologin) still uploads after an automatic start.
 class FtpPassword : public KeptSecret {
 public:
-    FtpPassword() : KeptSecret(QStringLiteral("mvarFTPpass"), QStringLiteral("FTP-Passwort")) {}
+    FtpPassword() : KeptSecret("mvarFTPpass", QStringLiteral("FTP-Passwort")) {}
 };
