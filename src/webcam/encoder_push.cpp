@@ -81,13 +81,18 @@ void EncoderPush::apply(media::MediaEngine& engine) {
     key_.wait_decided();
     const QString u = url();
     const media::PushAddress parsed = media::parsePushUrl(u);
-    if (u.isEmpty() || !parsed.isValid()) {
-        log_error(
-            section_ + QStringLiteral(" / Weiterleitung"),
-            QStringLiteral("Weiterleitung eingeschaltet, aber Adresse oder Stream-Schlüssel "
-                           "fehlen oder sind ungültig: ") +
-                media::redactPushUrl(address_ + QStringLiteral("/-")) +
-                (parsed.error.isEmpty() ? QString() : QStringLiteral(" (") + parsed.error + u')'));
+    QString why;
+    if (address_.isEmpty())
+        why = QStringLiteral("keine Adresse");
+    else if (key_.value().trimmed().isEmpty())
+        why = QStringLiteral("kein Stream-Schlüssel");
+    else if (u.isEmpty())
+        why = QStringLiteral("der Stream-Schlüssel enthält /, ?, # oder Leerzeichen");
+    else if (!parsed.isValid())
+        why = media::redactPushUrl(u) + QStringLiteral(": ") + parsed.error;
+    if (!why.isEmpty()) {
+        log_error(section_ + QStringLiteral(" / Weiterleitung"),
+                  QStringLiteral("Weiterleitung eingeschaltet, aber nicht möglich: ") + why);
         engine.setPushOutput(QString());
         return;
     }

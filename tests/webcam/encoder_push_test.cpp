@@ -106,16 +106,16 @@ TEST_F(EncoderPushTest, ApplyPutsOnlyACompletePushIntoTheEngine) {
         bool enabled;
         const char* address;
         const char* key;
-        const char* url; // what the engine gets
-        bool error;      // an Error line
+        const char* url;    // what the engine gets
+        const char* reason; // in the Error line; "" = none
     };
     const Case cases[] = {
-        {"off", false, "rtmp://h/live", "k", "", false},
-        {"complete", true, "rtmp://h:1935/live/", "k", "rtmp://h:1935/live/k", false},
-        {"no key", true, "rtmp://h/live", "", "", true},
-        {"no address", true, "", "k", "", true},
-        {"not RTMP", true, "http://h/live", "k", "", true},
-        {"key with a slash", true, "rtmp://h/live", "a/b", "", true},
+        {"off", false, "rtmp://h/live", "k", "", ""},
+        {"complete", true, "rtmp://h:1935/live/", "k", "rtmp://h:1935/live/k", ""},
+        {"no key", true, "rtmp://h/live", "", "", "kein Stream-Schlüssel"},
+        {"no address", true, "", "k", "", "keine Adresse"},
+        {"not RTMP", true, "http://h/live", "k", "", "must begin with rtmp://"},
+        {"key with a slash", true, "rtmp://h/live", "a/b", "", "enthält /"},
     };
     for (const Case& c : cases) {
         start_logs_for_test();
@@ -128,7 +128,10 @@ TEST_F(EncoderPushTest, ApplyPutsOnlyACompletePushIntoTheEngine) {
         engine.setPushOutput(QStringLiteral("rtmp://left/over/x"));
         push.apply(engine);
         EXPECT_EQ(engine.pushUrl(), QString::fromUtf8(c.url)) << c.what;
-        EXPECT_EQ(log_lines(error_log(), kErrorSource).size(), c.error ? 1 : 0) << c.what;
+        const QStringList errors = log_lines(error_log(), kErrorSource);
+        EXPECT_EQ(errors.size(), *c.reason ? 1 : 0) << c.what;
+        if (*c.reason && !errors.isEmpty())
+            EXPECT_TRUE(errors[0].contains(QString::fromUtf8(c.reason))) << errors[0].toStdString();
         if (*c.key) {
             for (const QString& line : allLines())
                 EXPECT_FALSE(line.contains(u'/' + QString::fromUtf8(c.key)))
