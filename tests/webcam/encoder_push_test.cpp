@@ -130,8 +130,9 @@ TEST_F(EncoderPushTest, ApplyPutsOnlyACompletePushIntoTheEngine) {
         EXPECT_EQ(engine.pushUrl(), QString::fromUtf8(c.url)) << c.what;
         const QStringList errors = log_lines(error_log(), kErrorSource);
         EXPECT_EQ(errors.size(), *c.reason ? 1 : 0) << c.what;
-        if (*c.reason && !errors.isEmpty())
+        if (*c.reason && !errors.isEmpty()) {
             EXPECT_TRUE(errors[0].contains(QString::fromUtf8(c.reason))) << errors[0].toStdString();
+        }
         if (*c.key) {
             for (const QString& line : allLines())
                 EXPECT_FALSE(line.contains(u'/' + QString::fromUtf8(c.key)))
