@@ -2,7 +2,7 @@
 import os, re, resource, socket, subprocess, sys, time, glob, xml.etree.ElementTree as ET
 
 BUILD = os.path.abspath(sys.argv[1])
-PARTS = sys.argv[2:] or ["cpu", "viewers", "join", "bitrate", "engines", "flood"]
+PARTS = sys.argv[2:] or ["cpu", "viewers", "join", "bitrate", "engines", "flood", "push"]
 CAST = os.path.join(BUILD, "tavi-cast")
 VIEWERS = os.path.join(BUILD, "bench", "tavi_bench_viewers")
 SAMPLE = os.path.join(BUILD, "Templates", "Sample.wmv")
@@ -273,8 +273,74 @@ def part_flood():
     out()
 
 
+class Ingest:
+    """nginx with the RTMP module, run with docs/nginx-rtmp.conf on free ports (as the tests do)."""
+
+    def __init__(self):
+        self.dir = f"{TMP}/nginx_{time.monotonic_ns()}"
+        os.makedirs(self.dir + "/hls", exist_ok=True)
+        self.rtmp, self.http = free_port(), free_port()
+        src = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", "nginx-rtmp.conf")
+        conf = open(src).read().replace("listen 1935;", f"listen 127.0.0.1:{self.rtmp};")
+        conf = conf.replace("listen 8080;", f"listen 127.0.0.1:{self.http};").replace("/srv/tavi-hls", self.dir + "/hls")
+        open(self.dir + "/nginx.conf", "w").write(conf)
+        self.p = subprocess.Popen(["/usr/sbin/nginx", "-p", self.dir, "-c", self.dir + "/nginx.conf", "-e",
+                                   self.dir + "/error.log", "-g",
+                                   f"daemon off; master_process off; pid {self.dir}/nginx.pid; error_log {self.dir}/error.log;"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            try:
+                socket.create_connection(("127.0.0.1", self.rtmp), 0.2).close()
+                return
+            except OSError:
+                time.sleep(0.1)
+        raise RuntimeError("nginx does not listen")
+
+    def url(self, key):
+        return f"rtmp://127.0.0.1:{self.rtmp}/live/{key}"
+
+    def cpu(self):
+        return proc_cpu(self.p.pid)
+
+    def stop(self):
+        self.p.kill()
+        self.p.wait()
+
+
+def part_push():
+    out("## Local stream + push to an RTMP ingest against the ffmpeg command line doing both (tee muxer), 30 s")
+    out("profile Tavi-wmv7 DSL 512 Kbit: 320 x 240, 25 frames/s, wmv1 464 kbit/s + wmav2 48 kbit/s stereo 44.1 kHz;")
+    out("push: H.264 (libx264 veryfast, zerolatency, 1 thread, key frame every 2 s) 464 kbit/s + AAC 96 kbit/s, FLV to nginx-rtmp")
+    profile = "Tavi-wmv7 Liveübertragung - (DSL 512 Kbit)"
+    seconds = "30"
+    ingest = Ingest()
+    try:
+        local, rc1 = run_cpu([CAST, "--video", SAMPLE, "--audio", SAMPLE, "--repeat", "--profile", profile,
+                              "--port", str(free_port()), "--archive", f"{TMP}/push.wmv", "--seconds", seconds])
+        both, rc2 = run_cpu([CAST, "--video", SAMPLE, "--audio", SAMPLE, "--repeat", "--profile", profile,
+                             "--port", str(free_port()), "--archive", f"{TMP}/push2.wmv", "--seconds", seconds,
+                             "--push", ingest.url("tavi")])
+        ff, rc3 = run_cpu(["ffmpeg", "-v", "error", "-re", "-stream_loop", "-1", "-i", SAMPLE, "-t", seconds,
+                           "-vf", "scale=320:240,fps=25", "-map", "0:v", "-map", "0:a", "-map", "0:v", "-map", "0:a",
+                           "-c:v:0", "wmv1", "-b:v:0", "464k", "-maxrate:v:0", "464k", "-bufsize:v:0", "1392k",
+                           "-g:v:0", "200", "-c:a:0", "wmav2", "-b:a:0", "48k",
+                           "-c:v:1", "libx264", "-preset:v:1", "veryfast", "-tune:v:1", "zerolatency",
+                           "-threads:v:1", "1", "-b:v:1", "464k", "-maxrate:v:1", "464k", "-bufsize:v:1", "464k",
+                           "-g:v:1", "50", "-flags:v:1", "+global_header", "-c:a:1", "aac", "-b:a:1", "96k",
+                           "-flags:a:1", "+global_header", "-ar", "44100", "-ac", "2",
+                           "-f", "tee", f"[select=\\'v:0,a:0\\':f=asf]{TMP}/push_ffmpeg.wmv|"
+                                        f"[select=\\'v:1,a:1\\':f=flv:onfail=ignore]{ingest.url('ffmpeg')}"])
+    finally:
+        ingest.stop()
+    out(f"| | CPU seconds | exit |\n|---|---|---|\n| tavi-cast local stream + archive | {local:.2f} | {rc1} |\n"
+        f"| tavi-cast local stream + archive + push | {both:.2f} | {rc2} |\n"
+        f"| ffmpeg CLI archive + push (tee) | {ff:.2f} | {rc3} |\n"
+        f"| ratio (tavi-cast with push / ffmpeg) | {both / ff:.2f} (goal <= 1.0) |")
+    out()
+
+
 for part in PARTS:
-    {"engines": part_engines, "cpu": part_cpu, "viewers": part_viewers, "viewers256": lambda: part_viewers("viewers256"),
+    {"push": part_push, "engines": part_engines, "cpu": part_cpu, "viewers": part_viewers, "viewers256": lambda: part_viewers("viewers256"),
      "viewers1500": lambda: part_viewers("viewers1500"), "join": part_join, "flood": part_flood, "bitrate": part_bitrate}[part]()
 os.makedirs(os.path.join(BUILD, "bench"), exist_ok=True)
 with open(os.path.join(BUILD, "bench", "results.txt"), "w") as f:

@@ -61,6 +61,20 @@ void sayStatistics(const media::EngineStatistics& st) {
             .arg(st.clientsRefused)
             .arg(st.clientsDropped)
             .arg(st.bytesSent));
+    if (st.push.configured)
+        say(QStringLiteral("statistics push state %1 sent %2 bitrate %3 connects %4 reconnects %5 "
+                           "dropped-groups %6")
+                .arg(st.push.state)
+                .arg(st.push.bytes)
+                .arg(st.push.currentBitrate)
+                .arg(st.push.connects)
+                .arg(st.push.reconnects)
+                .arg(st.push.droppedGroups));
+}
+
+QString pushEventName(int e) {
+    static const char* names[] = {"-", "CONNECTING", "LIVE", "LOST", "REFUSED"};
+    return QString::fromLatin1(e >= 1 && e <= 4 ? names[e] : names[0]);
 }
 
 bool findProfile(const QString& name, bool withAudio, media::MediaProfile* out, QString* why) {
@@ -142,10 +156,19 @@ int main(int argc, char** argv) {
         {QStringLiteral("max-viewers")},
         QStringLiteral("Viewers served at once at most (default: from the descriptor limit)."),
         QStringLiteral("N"));
+    const QCommandLineOption push(
+        {QStringLiteral("push")},
+        QStringLiteral("Also send H.264/AAC to an RTMP ingest; the stream key is the URL's last "
+                       "path element (rtmp://host/application/key)."),
+        QStringLiteral("URL"));
+    const QCommandLineOption pushBitrate({QStringLiteral("push-kbits")},
+                                         QStringLiteral("Video bitrate of the push in kbit/s "
+                                                        "(default: the profile's)."),
+                                         QStringLiteral("K"));
     const QCommandLineOption list({QStringLiteral("list")},
                                   QStringLiteral("List devices and profiles, then exit."));
     cli.addOptions({video, audio, repeat, profile, port, archive, maxSeconds, maxKbytes, title,
-                    seconds, maxViewers, list});
+                    seconds, maxViewers, push, pushBitrate, list});
     cli.process(app);
 
     if (cli.isSet(list)) {
@@ -211,6 +234,12 @@ int main(int argc, char** argv) {
                      [](int code, const QString& text) {
                          say(QStringLiteral("config %1 %2").arg(code).arg(text));
                      });
+    QObject::connect(
+        &engine, &media::MediaEngine::pushEvent, [](int event, const QString& text, int retry) {
+            QString line = QStringLiteral("push %1 %2").arg(pushEventName(event), text);
+            if (retry > 0) line += QStringLiteral(" (retry in %1 s)").arg(retry);
+            say(line);
+        });
     QObject::connect(&engine, &media::MediaEngine::notice,
                      [](const QString& text) { say(QStringLiteral("notice ") + text); });
     QObject::connect(&engine, &media::MediaEngine::runStateChanged, [&](int s) {
@@ -237,6 +266,9 @@ int main(int argc, char** argv) {
         engine.setArchiveSizeLimit(qint64(cli.value(maxKbytes).toDouble() * 1000));
         engine.setAutoArchive(true);
     }
+
+    if (cli.isSet(push))
+        engine.setPushOutput(cli.value(push), int(cli.value(pushBitrate).toDouble() * 1000));
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

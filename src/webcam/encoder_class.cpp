@@ -7,6 +7,7 @@
 #include "core/setting.h"
 #include "platform/media/media_engine.h"
 #include "platform/program_folder.h"
+#include "webcam/encoder_push.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -80,7 +81,8 @@ Encoder_Class::Windows& Encoder_Class::windows() {
 }
 
 Encoder_Class::Encoder_Class(QObject* parent)
-    : QObject(parent), engine_(std::make_unique<media::MediaEngine>()) {
+    : QObject(parent), engine_(std::make_unique<media::MediaEngine>()),
+      push_(new EncoderPush(this)) {
     connectEngine();
     register_encoder_view(this);
 }
@@ -102,6 +104,7 @@ void Encoder_Class::setPartners(EncoderFilters* filters, EncoderWebPage* page) {
 // displays do not run here.
 void Encoder_Class::loadSettings() {
     const QString s = section();
+    push_->load(s);
     profilDirIndex_ = strict(kProfilDirIndex, s, qint16(1));
     descAuthor_ = kDescAuthor.read(s);
     descCopyright_ = kDescCopyright.read(s);

@@ -19,6 +19,7 @@
 #include <optional>
 
 class EncoderFilters;
+class EncoderPush;
 class EncoderWebPage;
 
 namespace media {
@@ -164,6 +165,10 @@ public:
     EncoderStates states() const override { return states_; }
     ProfileInfo profileInfo() override { return get_profile_info(); }
 
+    // The push to an RTMP ingest ("Weiterleitung").
+    EncoderPush& push() { return *push_; }
+    const EncoderPush& push() const { return *push_; }
+
     media::MediaEngine& engine() { return *engine_; }
     const media::MediaEngine& engine() const { return *engine_; }
 
@@ -226,6 +231,7 @@ private:
     QString profileFolder(bool videoOnly) const;
 
     std::unique_ptr<media::MediaEngine> engine_;
+    EncoderPush* push_ = nullptr; // child
     media::ProfileCollection profiles_;
     media::MediaProfile editProfile_; // EditProfile: the applied profile, editable
     EncoderFilters* filters_ = nullptr;

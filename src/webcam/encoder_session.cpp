@@ -14,6 +14,7 @@
 #include "webcam/controller_class.h"
 #include "webcam/encoder_class.h"
 #include "webcam/encoder_errors.h"
+#include "webcam/encoder_push.h"
 #include "webcam/recordings.h"
 
 #include <QCoreApplication>
@@ -164,6 +165,7 @@ void Encoder_Class::starte_Encoder() {
                                  : QStringLiteral("Filter failed"));
     }
 
+    push_->apply(*engine_);
     log_status(WebcamName, QStringLiteral("Encoder is starting, please wait..."));
     let_events_run();
     const bool started = engine_->start();
@@ -330,6 +332,10 @@ void Encoder_Class::connectEngine() {
             [this](int code, const QString&) { onConfigChange(code); });
     connect(e, &media::MediaEngine::notice, this,
             [this](const QString& text) { log_debug(section(), text); });
+    connect(e, &media::MediaEngine::pushEvent, push_, &EncoderPush::onEvent);
+    connect(e, &media::MediaEngine::runStateChanged, push_, [this](int state) {
+        if (state == int(media::RunState::Stopped)) push_->onStopped();
+    });
 }
 
 void Encoder_Class::onRunState(int state) {

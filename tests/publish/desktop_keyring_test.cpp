@@ -5,7 +5,7 @@
 #include "core/logs.h"
 #include "core/settings_store.h"
 #include "publish/ftp_password.h"
-#include "publish/secret_store.h"
+#include "core/secret_store.h"
 #include "support/log_lines.h"
 #include "support/media_support.h"
 #include "support/temp_env.h"

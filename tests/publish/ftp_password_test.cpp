@@ -1,6 +1,6 @@
 #include "core/logs.h"
 #include "core/settings_store.h"
-#include "fake_secret_store.h"
+#include "support/fake_secret_store.h"
 #include "publish/ftp_password.h"
 #include "support/log_lines.h"
 #include "support/media_support.h"

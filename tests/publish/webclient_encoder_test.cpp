@@ -1,7 +1,7 @@
 // The web client as the encoder's partner on a real engine: starting and stopping the
 // encoder regenerates the page with the stream address of the chosen kind.
 
-#include "fake_secret_store.h"
+#include "support/fake_secret_store.h"
 #include "network/netzwerk.h"
 #include "publish/ftp_password.h"
 #include "publish/webclient_class.h"

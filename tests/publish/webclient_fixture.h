@@ -5,7 +5,7 @@
 #include "core/logs.h"
 #include "core/settings_store.h"
 #include "fake_encoder_view.h"
-#include "fake_secret_store.h"
+#include "support/fake_secret_store.h"
 #include "network/netzwerk.h"
 #include "publish/ftp_password.h"
 #include "publish/site_transfer.h"

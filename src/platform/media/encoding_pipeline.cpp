@@ -49,6 +49,7 @@ bool EncodingPipeline::open(const SessionConfig& config, uint32_t* code, QString
         m_video.reset();
         m_audio.reset();
         m_postviewDecoder.reset();
+        m_push.reset();
         m_server.close();
         m_archive.close();
         return false;
@@ -156,6 +157,7 @@ bool EncodingPipeline::open(const SessionConfig& config, uint32_t* code, QString
                             config.archiveSizeLimitBytes, &err))
             return fail(error::ArchiveOpenFailed, err);
     }
+    openPush();
     std::lock_guard lock(m_statsMutex);
     m_videoStats = {};
     m_audioStats = {};
@@ -186,6 +188,38 @@ int EncodingPipeline::audioFrameSize() const {
     return m_audio ? m_audio->frame_size : 0;
 }
 
+// The push is an extra: an address or encoder it cannot use is reported and the local stream
+// runs without it.
+void EncodingPipeline::openPush() {
+    m_push.reset();
+    if (m_config.pushUrl.trimmed().isEmpty()) return;
+    PushConfig pc;
+    pc.url = m_config.pushUrl;
+    pc.clockBaseMs = m_config.clockBaseMs;
+    const ProfileAudience& a = m_config.profile.audience();
+    pc.videoBitrate = m_config.pushVideoBitrate > 0 ? m_config.pushVideoBitrate : a.videoBitrate;
+    if (m_video) {
+        pc.video = true;
+        pc.width = m_video->width;
+        pc.height = m_video->height;
+        pc.frameRate = a.videoFrameRate;
+    }
+    if (m_audio) {
+        pc.audio = true;
+        pc.sampleRate = m_audio->sample_rate;
+        pc.channels = m_audio->ch_layout.nb_channels;
+        pc.sampleFormat = m_audio->sample_fmt;
+    }
+    auto push = std::make_unique<PushOutput>();
+    push->setHandler(m_handlers.push);
+    QString why;
+    if (!push->open(pc, &why)) {
+        if (m_handlers.push) m_handlers.push(int(PushEvent::Refused), why, 0);
+        return;
+    }
+    m_push = std::move(push);
+}
+
 void EncodingPipeline::start() {
     if (m_thread.joinable()) return;
     m_startStamp = monotonicMs() - m_config.clockBaseMs;
@@ -195,9 +229,11 @@ void EncodingPipeline::start() {
         if (m_handlers.archiveState) m_handlers.archiveState(int(ArchiveState::Running));
     }
     m_thread = std::thread([this] { run(); });
+    if (m_push) m_push->start();
 }
 
 void EncodingPipeline::stop() {
+    if (m_push) m_push->stop();
     if (m_thread.joinable()) {
         {
             std::lock_guard lock(m_mutex);
@@ -230,6 +266,7 @@ bool EncodingPipeline::archiveRunning() const {
 
 void EncodingPipeline::videoFrame(FramePtr frame, int64_t stampMs) {
     if (!m_video) return;
+    if (m_push) m_push->videoFrame(frame.get(), stampMs);
     {
         std::lock_guard lock(m_mutex);
         if (m_videoQueue.size() >= kMaxQueuedVideo) {
@@ -244,6 +281,7 @@ void EncodingPipeline::videoFrame(FramePtr frame, int64_t stampMs) {
 
 void EncodingPipeline::audioFrame(FramePtr frame, int64_t stampMs) {
     if (!m_audio) return;
+    if (m_push) m_push->audioFrame(frame.get(), stampMs);
     {
         std::lock_guard lock(m_mutex);
         if (m_audioQueue.size() >= kMaxQueuedAudio) {
@@ -461,6 +499,7 @@ EngineStatistics EncodingPipeline::statistics() const {
     st.bytesSent = m_server.bytesSent();
     st.archiveDurationMs = m_archive.durationMs();
     st.archiveBytes = m_archive.bytes();
+    if (m_push) st.push = m_push->statistics();
     std::lock_guard s(m_statsMutex);
     st.video = m_videoStats;
     st.audio = m_audioStats;

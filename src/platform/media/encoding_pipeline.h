@@ -6,6 +6,7 @@
 #include "platform/media/jpeg_encoder.h"
 #include "platform/media/media_profile.h"
 #include "platform/media/media_statistics.h"
+#include "platform/media/push_output.h"
 #include "platform/media/stream_server.h"
 
 #include <QMap>
@@ -39,7 +40,9 @@ struct SessionConfig {
     QString archivePath;
     int64_t archiveDurationLimitMs = 0;
     int64_t archiveSizeLimitBytes = 0;
-    int64_t clockBaseMs = 0; // engine clock of the sources' stamps
+    int64_t clockBaseMs = 0;  // engine clock of the sources' stamps
+    QString pushUrl;          // RTMP ingest with its key; empty: no push
+    int pushVideoBitrate = 0; // bit/s; 0: the profile's video bitrate
 };
 
 class EncodingPipeline : public FrameSink {
@@ -49,6 +52,7 @@ public:
         std::function<void(uint32_t code, const QString& text)> error;
         std::function<void(const QString& address, ViewerKind kind)> clientConnected;
         std::function<void(const QString& address, ViewerKind kind)> clientDisconnected;
+        PushOutput::Handler push; // PushEvent values (sender thread, or open())
     };
 
     ~EncodingPipeline() override;
@@ -101,6 +105,7 @@ private:
     };
 
     void run();
+    void openPush();
     void encodeVideo(AVFrame* frame, int64_t stamp);
     void encodeAudio(AVFrame* frame, int64_t stamp);
     void drainVideo();
@@ -121,6 +126,7 @@ private:
     std::unique_ptr<AsfPacketizer> m_packetizer;
     StreamServer m_server;
     ArchiveWriter m_archive;
+    std::unique_ptr<PushOutput> m_push;
     int m_videoStream = 0, m_audioStream = 0;
     int64_t m_startStamp = 0;
     int64_t m_flushDelayMs = 250;

@@ -156,6 +156,13 @@ void MediaEngine::setArchiveFileName(const QString& path) {
     post([this, path] { emit configChanged(ConfigArchiveFileName, path); });
 }
 
+bool MediaEngine::setPushOutput(const QString& url, int videoBitrate) {
+    if (m_state != RunState::Stopped) return false;
+    m_pushUrl = url.trimmed();
+    m_pushBitrate = std::max(0, videoBitrate);
+    return true;
+}
+
 bool MediaEngine::isArchiving() const {
     return m_pipeline && m_pipeline->archiveRunning();
 }
@@ -304,6 +311,8 @@ bool MediaEngine::start() {
     cfg.archiveDurationLimitMs = m_archiveDurationLimit;
     cfg.archiveSizeLimitBytes = m_archiveSizeLimit;
     cfg.clockBaseMs = m_clockBase;
+    cfg.pushUrl = m_pushUrl;
+    cfg.pushVideoBitrate = m_pushBitrate;
 
     auto pipeline = std::make_unique<EncodingPipeline>();
     pipeline->setHandlers({
@@ -320,6 +329,9 @@ bool MediaEngine::start() {
             post([this, address, kind] {
                 emit clientDisconnected(int(Protocol::Http), address, int(kind));
             });
+        },
+        [this](int event, const QString& text, int retry) {
+            post([this, event, text, retry] { emit pushEvent(event, text, retry); });
         },
     });
     pipeline->setPostview(m_postview);

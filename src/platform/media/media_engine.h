@@ -104,6 +104,14 @@ public:
     void setDescription(const DescriptionFields& d) { m_description = d; }
     DescriptionFields description() const { return m_description; }
 
+    // --- Push to an RTMP ingest ----------------------------------------------------------------
+    // The ingest's URL with its key as the last path element (see push_address.h) and the
+    // push's video bitrate in bit/s (0: the profile's); an empty URL: no push. Taken at the next
+    // start. The push runs beside the local stream and never holds it up (push_output.h).
+    bool setPushOutput(const QString& url, int videoBitrate = 0);
+    QString pushUrl() const { return m_pushUrl; }
+    int pushVideoBitrate() const { return m_pushBitrate; }
+
     // --- Run ------------------------------------------------------------------------------
     // Opens the sources (source state 3 each) so that the preview shows pictures. False with an
     // error event when a source cannot be opened; nothing stays open then.
@@ -171,6 +179,9 @@ signals:
     void clientConnected(int protocol, const QString& address, int kind);
     void clientDisconnected(int protocol, const QString& address, int kind);
     void configChanged(int code, const QString& text); // 600: archive file name
+    // The push's connection (PushEvent values of push_output.h): an attempt, live, lost or
+    // refused with the seconds until the next attempt; the text never holds the key.
+    void pushEvent(int event, const QString& text, int retrySeconds);
     // Information worth a Debug line (fallbacks such as the test picture or silence).
     void notice(const QString& text);
 
@@ -203,6 +214,8 @@ private:
     bool m_postview = false;
     int m_pictureQuality = 70;
     int m_maxViewers = 0;
+    QString m_pushUrl;
+    int m_pushBitrate = 0;
 
     RunState m_state = RunState::Stopped;
     bool m_prepared = false;

@@ -24,6 +24,18 @@ struct StreamStatistics {
     uint64_t dropped = 0; // frames or samples that could not be encoded in time
 };
 
+// The push to an RTMP ingest (PushOutput).
+struct PushStatistics {
+    bool configured = false;    // the session pushes
+    int state = 0;              // PushState: 0 off, 1 connecting, 2 live, 3 retrying
+    uint64_t bytes = 0;         // sent to the ingest
+    int64_t currentBitrate = 0; // sent over the last two seconds, bit/s
+    uint64_t connects = 0;      // connections the ingest took
+    uint64_t reconnects = 0;    // of these, the ones after a loss or a failed attempt
+    uint64_t droppedGroups = 0; // groups of pictures dropped because the ingest was slow
+    uint64_t droppedFrames = 0; // pictures the push encoder could not take in time
+};
+
 struct EngineStatistics {
     int64_t encodingTimeMs = 0;
     int clients = 0;
@@ -39,6 +51,7 @@ struct EngineStatistics {
     int64_t archiveDurationMs = 0;
     int64_t archiveBytes = 0;
     int fileProgress = 0; // 0-100, position of a file source
+    PushStatistics push;
 };
 
 } // namespace media

@@ -14,6 +14,7 @@
 #include "core/ui/translate_window.h"
 #include "core/ui/window_placement.h"
 #include "webcam/encoder_class.h"
+#include "webcam/encoder_push.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -41,8 +42,8 @@ struct Form {
     int frameHeight;
     int buttonsTop;
 };
-constexpr Form kCollapsed{4600, 2940, 3705};
-constexpr Form kExpanded{6735, 5055, 5850};
+constexpr Form kCollapsed{4915, 3255, 4020};
+constexpr Form kExpanded{7050, 5370, 6165};
 constexpr int kWindowWidth = 7575;
 
 mycaptions* make_field(QWidget* parent, const QString& name, const QString& caption, int percent) {
@@ -78,6 +79,7 @@ Tavi_Main::Tavi_Main(Encoder_Class& encoder, QWidget* parent)
     setObjectName(kWindowName);
     setWindowTitle(kDesignCaption);
     buildControls();
+    connect(&encoder.push(), &EncoderPush::stateChanged, this, &Tavi_Main::show_push_state);
     connect(start_, &QPushButton::clicked, this, &Tavi_Main::btn_Start_Encoder_Click);
     connect(stop_, &QPushButton::clicked, this, &Tavi_Main::btn_Stop_Encoder_Click);
     connect(sessionCheck_, &QCheckBox::clicked, this, &Tavi_Main::Session_Check_Click);
@@ -113,26 +115,32 @@ void Tavi_Main::buildControls() {
     statusFrame_ = new Hintergrund(frameQ_);
     set_control(statusFrame_, QStringLiteral("Status_Frame"));
     statusFrame_->setCaption(QStringLiteral("Status"));
-    place_twips(statusFrame_, kMargin, 1230, kFieldWidth, 1290);
+    place_twips(statusFrame_, kMargin, 1230, kFieldWidth, 1605);
     struct StatusDesign {
         const char* name;
         const char* caption;
     };
-    // Profil, Encoder, Datei down the left column; Video, Audio, Internet down the right.
-    static const StatusDesign kStatus[] = {
-        {"Status_Profil", "Profil:"}, {"Status_Encoder", "Encoder:"},
-        {"Status_Datei", "Datei:"},   {"Status_Video", "Video:"},
-        {"Status_Audio", "Audio:"},   {"Status_Internet", "Internet:"}};
-    for (int i = 0; i < 6; ++i) {
+    // Profil, Encoder, Datei down the left column; Video, Audio, Internet down the right;
+    // the push to an ingest below them across the frame.
+    static const StatusDesign kStatus[] = {{"Status_Profil", "Profil:"},
+                                           {"Status_Encoder", "Encoder:"},
+                                           {"Status_Datei", "Datei:"},
+                                           {"Status_Video", "Video:"},
+                                           {"Status_Audio", "Audio:"},
+                                           {"Status_Internet", "Internet:"},
+                                           {"Status_Weiterleitung", "Weiterleitung:"}};
+    for (int i = 0; i < 7; ++i) {
+        const bool wide = i == Weiterleitung;
         mycaptions* field = make_field(statusFrame_, QString::fromLatin1(kStatus[i].name),
-                                       QString::fromLatin1(kStatus[i].caption), 65);
-        place_twips(field, i < 3 ? 120 : 3540, 270 + (i % 3) * 315, 3300, kFieldHeight);
+                                       QString::fromLatin1(kStatus[i].caption), wide ? 75 : 65);
+        place_twips(field, i < 3 || wide ? 120 : 3540, 270 + (i % 3 + (wide ? 3 : 0)) * 315,
+                    wide ? 6720 : 3300, kFieldHeight);
         status_[size_t(i)] = field;
     }
 
     sessionCheck_ = new QCheckBox(QStringLiteral("Session in Datei aufzeichnen:"), frameQ_);
     set_control(sessionCheck_, QStringLiteral("Session_Check"));
-    place_twips(sessionCheck_, kMargin, 2580, 6840, kFieldHeight);
+    place_twips(sessionCheck_, kMargin, 2895, 6840, kFieldHeight);
 
     // Below the check box, in the part of the frame that only the expanded window shows.
     autowach_ = new QLabel(QStringLiteral("automatischer Überwachungsmodus ist aktiv!"), frameQ_);
@@ -140,13 +148,13 @@ void Tavi_Main::buildControls() {
     QPalette red = autowach_->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     autowach_->setPalette(red);
-    place_twips(autowach_, kMargin, 2925, 6840, 255);
+    place_twips(autowach_, kMargin, 3240, 6840, 255);
     autowach_->hide();
 
     sessionFrame_ = new Hintergrund(frameQ_);
     set_control(sessionFrame_, QStringLiteral("Session_Info_Frame"));
     sessionFrame_->setCaption(QStringLiteral("Aufzeichnungsdatei"));
-    place_twips(sessionFrame_, kMargin, 3240, kFieldWidth, 1740);
+    place_twips(sessionFrame_, kMargin, 3555, kFieldWidth, 1740);
     tips_[0] = make_tip(sessionFrame_, QStringLiteral("Tipp"), 0,
                         QStringLiteral("Session wird in Datei aufgezeichnet bis Limits erreicht "
                                        "sind. Diese Limits können Sie unter "

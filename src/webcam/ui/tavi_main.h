@@ -32,7 +32,7 @@ class Tavi_Main : public QWidget {
     Q_OBJECT
 public:
     // The captioned fields of the "Status" frame.
-    enum StatusField { Profil, Encoder, Datei, Video, Audio, Internet };
+    enum StatusField { Profil, Encoder, Datei, Video, Audio, Internet, Weiterleitung };
 
     explicit Tavi_Main(Encoder_Class& encoder, QWidget* parent = nullptr);
     ~Tavi_Main() override;
@@ -54,6 +54,8 @@ public:
     void laden();
     // States and their colours, the Internet state, the enabled state of the controls.
     void refresh_anzeige();
+    // The push's state in its status field (refresh_anzeige, and whenever it changes).
+    void show_push_state();
     // The file name box, written by the encoder when the engine names its archive.
     void setLocalFilename(const QString& file);
     bool expanded() const { return expanded_; }
@@ -111,7 +113,7 @@ private:
     mycaptions* audio_ = nullptr;
     mycaptions* profile_ = nullptr;
     Hintergrund* statusFrame_ = nullptr;
-    std::array<mycaptions*, 6> status_{};
+    std::array<mycaptions*, 7> status_{};
     QCheckBox* sessionCheck_ = nullptr;
     QLabel* autowach_ = nullptr;
     Hintergrund* sessionFrame_ = nullptr;

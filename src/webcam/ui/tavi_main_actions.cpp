@@ -9,6 +9,7 @@
 #include "network/netzwerk.h"
 #include "platform/desktop.h"
 #include "webcam/encoder_class.h"
+#include "webcam/encoder_push.h"
 #include "webcam/recordings.h"
 #include "webcam/ui/tavi_main.h"
 
@@ -77,6 +78,7 @@ void Tavi_Main::refresh_anzeige() {
         show_state(status_[Datei], s.DateiState, s.DateiColor);
         const StateRecord online = netzwerk().get_Onlinestatus();
         show_state(status_[Internet], online.text, online.colour);
+        show_push_state();
 
         const bool canStart = status_[Encoder]->Text() != kRunning;
         start_->setEnabled(canStart);
@@ -88,6 +90,17 @@ void Tavi_Main::refresh_anzeige() {
         browse_->setEnabled(fileFree);
     }
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+// The push to an ingest: off in grey, connecting and retrying in the transition colour, live
+// in green; a webcam without a push switched on shows "AUS".
+void Tavi_Main::show_push_state() {
+    if (!encoder_) return;
+    const EncoderPush::State st = encoder_->push().state();
+    const StateColour colour = st == EncoderPush::State::Live  ? state_colour::kGood
+                               : st == EncoderPush::State::Off ? state_colour::kNone
+                                                               : state_colour::kTransition;
+    show_state(status_[Weiterleitung], EncoderPush::state_text(st), colour);
 }
 
 void Tavi_Main::setLocalFilename(const QString& file) {

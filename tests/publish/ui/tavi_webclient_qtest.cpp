@@ -1,5 +1,5 @@
 #include "../fake_encoder_view.h"
-#include "../fake_secret_store.h"
+#include "support/fake_secret_store.h"
 #include "core/busy_pointer.h"
 #include "core/dialogs.h"
 #include "core/languages.h"

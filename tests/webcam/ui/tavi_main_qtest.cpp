@@ -230,21 +230,21 @@ private slots:
         encoder->setAutowach(true); // the hint shows in the expanded form
         encoder->setSession(false);
         Tavi_Main* w = open();
-        QCOMPARE(w->size(), inner(4600));
+        QCOMPARE(w->size(), inner(4915));
         QVERIFY(!w->expanded() && w->sessionInfoFrame()->isHidden());
         check_layout(w);
         if (QTest::currentTestFailed()) return;
 
         w->sessionCheck()->click();
         QVERIFY(w->expanded());
-        QCOMPARE(w->size(), inner(6735));
+        QCOMPARE(w->size(), inner(7050));
         QVERIFY(w->autowachLabel()->isVisibleTo(w));
         check_layout(w);
         if (QTest::currentTestFailed()) return;
         // The frame in the window area grew with the window.
         const auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
         QVERIFY(frame);
-        QTRY_COMPARE(w->size(), inner(6735));
+        QTRY_COMPARE(w->size(), inner(7050));
         QVERIFY(frame->height() > w->height());
         if (language == "English") {
             QCOMPARE(w->sessionCheck()->text(), QStringLiteral("Record the session to a file:"));
@@ -335,7 +335,7 @@ private slots:
                  qPrintable(w->localFilename()->text()));
         QVERIFY(w->expanded());
         QVERIFY(w->sessionInfoFrame()->isVisibleTo(w));
-        QCOMPARE(w->size(), inner(6735));
+        QCOMPARE(w->size(), inner(7050));
         QVERIFY(w->autowachLabel()->isHidden()); // Autowach is off
         // Handed to the encoder only by Start.
         QCOMPARE(encoder->AudioVideoFilename(), QString());
@@ -346,7 +346,7 @@ private slots:
         QCOMPARE(w->localFilename()->text(), QString());
         QVERIFY(!w->expanded());
         QVERIFY(w->sessionInfoFrame()->isHidden());
-        QCOMPARE(w->size(), inner(4600));
+        QCOMPARE(w->size(), inner(4915));
 
         // In surveillance mode the hint shows while recording is on.
         encoder->setAutowach(true);
@@ -368,7 +368,7 @@ private slots:
         QCOMPARE(frame->size(), maximised);
         frame->showNormal();
         w->sessionCheck()->click();
-        QCOMPARE(w->size(), inner(4600));
+        QCOMPARE(w->size(), inner(4915));
     }
 
     void freshWindowWhileSessionIsOn() {

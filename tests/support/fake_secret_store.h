@@ -1,6 +1,6 @@
 #pragma once
 
-#include "publish/secret_store.h"
+#include "core/secret_store.h"
 
 #include <QHash>
 #include <QMetaObject>

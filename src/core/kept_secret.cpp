@@ -1,18 +1,15 @@
-#include "publish/ftp_password.h"
+#include "core/kept_secret.h"
 
 #include "core/logs.h"
+#include "core/secret_store.h"
 #include "core/setting.h"
 #include "core/settings_store.h"
-#include "publish/secret_store.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
 namespace {
-
-// Without a keyring the password stays here (section per web client).
-const Setting<QString> kFTPpass{"mvarFTPpass", QString()};
 
 int g_limitMs = 5000;
 // A keyring that let a call run into the time limit is not asked again during this run:
@@ -65,7 +62,10 @@ void wait_for(const bool& flag) {
 
 } // namespace
 
-struct FtpPassword::State {
+struct KeptSecret::State {
+    Setting<QString> setting;
+    QString noun;
+    QString keyringName;
     QString section;
     QString value;
     Place place = Place::Undecided;
@@ -76,26 +76,32 @@ struct FtpPassword::State {
         loading = false;
         log_status(section, status);
     }
-    static QString fileStatus(const QString& why) {
-        return QStringLiteral("FTP-Passwort wird in der Einstellungsdatei aufbewahrt (nur für "
+    QString fileStatus(const QString& why) const {
+        return noun +
+               QStringLiteral(" wird in der Einstellungsdatei aufbewahrt (nur für "
                               "diesen Benutzer lesbar), da kein Schlüsselbund des Desktops "
                               "antwortet: ") +
                why;
     }
 };
 
-FtpPassword::FtpPassword() : state_(std::make_shared<State>()) {}
+KeptSecret::KeptSecret(const char* settingKey, const QString& noun, const QString& keyringName)
+    : state_(std::make_shared<State>(
+          State{Setting<QString>{settingKey, QString()}, noun, keyringName, {}, {}, {}, {}})) {}
 
-FtpPassword::~FtpPassword() = default;
+KeptSecret::~KeptSecret() = default;
 
-QString FtpPassword::keyringKey() const {
-    return state_->section + QStringLiteral(" (") + settings_folder() + u')';
+QString KeptSecret::keyringKey() const {
+    const QString name = state_->keyringName.isEmpty()
+                             ? state_->section
+                             : state_->section + u' ' + state_->keyringName;
+    return name + QStringLiteral(" (") + settings_folder() + u')';
 }
 
-void FtpPassword::load(const QString& section) {
+void KeptSecret::load(const QString& section) {
     State& s = *state_;
     s.section = section;
-    s.value = kFTPpass.read(s.section);
+    s.value = s.setting.read(s.section);
     s.place = Place::Undecided;
     s.loading = true;
     const QString key = keyringKey();
@@ -106,14 +112,15 @@ void FtpPassword::load(const QString& section) {
             const std::shared_ptr<State> s = weak.lock();
             if (!s) return;
             if (reply.outcome == Outcome::Unavailable) {
-                s->decide(Place::File, State::fileStatus(reply.error));
+                s->decide(Place::File, s->fileStatus(reply.error));
                 return;
             }
             const QString clear = s->value; // what the settings file holds
             if (clear.isEmpty()) {
                 s->value = reply.secret;
-                s->decide(Place::Keyring, QStringLiteral("FTP-Passwort wird im Schlüsselbund "
-                                                         "des Desktops aufbewahrt."));
+                s->decide(Place::Keyring,
+                          s->noun +
+                              QStringLiteral(" wird im Schlüsselbund des Desktops aufbewahrt."));
                 return;
             }
             // A password in clear in the file (first start with a keyring, or kept there
@@ -126,26 +133,26 @@ void FtpPassword::load(const QString& section) {
                     const std::shared_ptr<State> s = weak.lock();
                     if (!s) return;
                     if (written.outcome != Outcome::Done) {
-                        s->decide(Place::File, State::fileStatus(written.error));
+                        s->decide(Place::File, s->fileStatus(written.error));
                         return;
                     }
-                    kFTPpass.remove(s->section);
+                    s->setting.remove(s->section);
                     s->decide(Place::Keyring,
-                              QStringLiteral("FTP-Passwort aus der Einstellungsdatei in den "
-                                             "Schlüsselbund des Desktops verschoben."));
+                              s->noun + QStringLiteral(" aus der Einstellungsdatei in den "
+                                                       "Schlüsselbund des Desktops verschoben."));
                 });
         });
 }
 
-QString FtpPassword::value() const {
+QString KeptSecret::value() const {
     return state_->value;
 }
 
-FtpPassword::Place FtpPassword::place() const {
+KeptSecret::Place KeptSecret::place() const {
     return state_->place;
 }
 
-void FtpPassword::wait_decided() {
+void KeptSecret::wait_decided() {
     const std::shared_ptr<State> keep = state_;
     if (!keep->loading) return;
     // Every keyring call answers within its limit (load() makes at most two in a row).
@@ -158,13 +165,13 @@ void FtpPassword::wait_decided() {
     if (QCoreApplication::instance()) loop.exec();
 }
 
-void FtpPassword::set(const QString& password) {
+void KeptSecret::set(const QString& password) {
     wait_decided();
     const std::shared_ptr<State> s = state_;
     if (password == s->value && s->place != Place::Undecided) return; // kept already
     s->value = password;
     if (s->place != Place::Keyring) {
-        kFTPpass.write(s->section, password);
+        s->setting.write(s->section, password);
         if (s->place == Place::Undecided) s->place = Place::File;
         return;
     }
@@ -184,21 +191,21 @@ void FtpPassword::set(const QString& password) {
         });
     wait_for(answered);
     if (result.outcome == Outcome::Unavailable) {
-        kFTPpass.write(s->section, password);
-        s->decide(Place::File, State::fileStatus(result.error));
+        s->setting.write(s->section, password);
+        s->decide(Place::File, s->fileStatus(result.error));
         return;
     }
-    kFTPpass.remove(s->section); // a value left from before the keyring answered
+    s->setting.remove(s->section); // a value left from before the keyring answered
 }
 
-void FtpPassword::set_time_limit_ms(int ms) {
+void KeptSecret::set_time_limit_ms(int ms) {
     g_limitMs = ms;
 }
 
-int FtpPassword::time_limit_ms() {
+int KeptSecret::time_limit_ms() {
     return g_limitMs;
 }
 
-void FtpPassword::reset_keyring_silence() {
+void KeptSecret::reset_keyring_silence() {
     g_keyringSilent = false;
 }

@@ -1,7 +1,7 @@
 // The desktop's keyring through QtKeychain: the secret service (GNOME Keyring, KWallet,
 // KeePassXC, ...) on the session bus.
 
-#include "publish/secret_store.h"
+#include "core/secret_store.h"
 
 #include <QCoreApplication>
 

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-// The desktop's keyring, as far as the web clients need it: one secret per key, read,
-// written and removed asynchronously. The program uses the desktop's secret service
-// (QtKeychain, secret_store.cpp); tests install their own.
+// The desktop's keyring, as far as the program needs it (the web clients' FTP passwords, the
+// webcams' stream keys): one secret per key, read, written and removed asynchronously. The program
+// uses the desktop's secret service (QtKeychain, secret_store.cpp); tests install their own.
 //
 // Every call answers exactly once through its callback, on the GUI thread, possibly before
 // it returns. A keyring that never answers is the caller's to time out (an answer after

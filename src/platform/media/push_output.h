@@ -1,0 +1,142 @@
+#pragma once
+
+#include "platform/media/ffmpeg_util.h"
+#include "platform/media/media_statistics.h"
+
+extern "C" {
+#include <libavutil/audio_fifo.h>
+}
+
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+// The push to an RTMP ingest beside the local stream: the pictures and the sound of the
+// session encoded once more as H.264 (libx264, low latency, a key frame every 2 s) and AAC,
+// muxed as FLV and sent by FFmpeg's RTMP output.
+//
+// Two threads of its own: the push encoder takes the frames the session hands in (copies of
+// the references, never waiting) and encodes them while the connection is live; the sender
+// connects, writes and reconnects. The sender's backlog holds whole groups of pictures: when
+// the ingest is slower than the stream, the queued groups are dropped at the next key frame,
+// so the local stream and the recording never wait for the ingest. A lost or refused
+// connection is tried again after 1, 2, 4 … 30 s.
+//
+// Threads: open/start/stop/statistics on the owner thread; videoFrame/audioFrame on the
+// capture threads (thread-safe, non-blocking). The handler runs on the sender thread.
+namespace media {
+
+enum class PushState : int { Off = 0, Connecting = 1, Live = 2, Retrying = 3 };
+
+enum class PushEvent : int {
+    Connecting = 1, // an attempt begins (text: the address without its key)
+    Live = 2,       // the ingest took the stream
+    Lost = 3,       // a live connection broke off (text: why)
+    Refused = 4,    // an attempt failed: address, ingest or key refused (text: why)
+};
+
+struct PushConfig {
+    QString url;          // rtmp[s]://host[:port]/application/key
+    int videoBitrate = 0; // bit/s
+    bool video = false;
+    int width = 0, height = 0;
+    int frameRate = 15000; // thousandths per second
+    bool audio = false;
+    int sampleRate = 0, channels = 0;
+    AVSampleFormat sampleFormat = AV_SAMPLE_FMT_FLTP;
+    int64_t clockBaseMs = 0; // engine clock of the frames' stamps
+};
+
+class PushOutput {
+public:
+    // event: PushEvent; retrySeconds: when the next attempt follows (Lost, Refused).
+    using Handler = std::function<void(int event, const QString& text, int retrySeconds)>;
+
+    PushOutput();
+    ~PushOutput();
+    PushOutput(const PushOutput&) = delete;
+    PushOutput& operator=(const PushOutput&) = delete;
+
+    void setHandler(Handler h) { m_handler = std::move(h); }
+    // Opens the encoders; false with *text when the address or an encoder cannot be used.
+    bool open(const PushConfig& config, QString* text);
+    void start();
+    // Ends the connection (the sender is interrupted wherever it waits) and both threads.
+    void stop();
+
+    void videoFrame(const AVFrame* frame, int64_t stampMs);
+    void audioFrame(const AVFrame* frame, int64_t stampMs);
+
+    PushStatistics statistics() const;
+
+    // Connects to an ingest and takes the publish permission without sending a stream, then
+    // leaves: the configuration window's test. Blocks up to timeoutMs (any thread); *report
+    // says what happened, without the key.
+    static bool probe(const QString& url, int timeoutMs, QString* report);
+
+    // Back-off before attempt n (1-based) after a failure: 1, 2, 4 … 30 s.
+    static int retryDelaySeconds(int attempt);
+
+private:
+    struct Packet {
+        PacketPtr packet;
+        bool video;
+        bool key;
+        int64_t ms; // stream time
+    };
+    struct Timed {
+        FramePtr frame;
+        int64_t stamp;
+    };
+
+    void encodeLoop();
+    void sendLoop();
+    void encodeVideo(AVFrame* frame, int64_t stamp);
+    void encodeAudio(const AVFrame* frame, int64_t stamp);
+    void drain(AVCodecContext* c, bool video);
+    void enqueue(Packet p);
+    bool connect(AVFormatContext** out, QString* why);
+    void disconnect(AVFormatContext*& oc, bool clean);
+    bool waitRetry(int seconds);
+    void setState(PushState s);
+    void notify(PushEvent e, const QString& text, int retry);
+    static int interruptCallback(void* self);
+
+    PushConfig m_config;
+    Handler m_handler;
+    QString m_redacted;
+    CodecContextPtr m_video;
+    CodecContextPtr m_audio;
+    SwrPtr m_resampler;
+    AVAudioFifo* m_fifo = nullptr;
+    int64_t m_fifoPts = -1;     // audio stamp (samples) of the fifo's first sample
+    int64_t m_nextAudioPts = 0; // end of the sound sent to the AAC encoder (samples)
+    int64_t m_lastVideoPts = -1;
+    int64_t m_startStamp = 0;
+
+    std::thread m_encoder, m_sender;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_live{false};
+    std::atomic<bool> m_forceKey{false};
+    std::atomic<int64_t> m_ioDeadline{0}; // monotonic ms; a blocking call past it is ended
+    std::atomic<bool> m_ioExpired{false}; // the deadline ended a call
+
+    std::mutex m_inMutex; // frames in
+    std::condition_variable m_inWake;
+    std::deque<Timed> m_videoIn, m_audioIn;
+
+    std::mutex m_outMutex; // packets out, retry wait
+    std::condition_variable m_outWake;
+    std::deque<Packet> m_out;
+    bool m_needKey = true; // video waits for a key frame (new connection, dropped groups)
+
+    mutable std::mutex m_statsMutex;
+    PushStatistics m_stats;
+    std::deque<std::pair<int64_t, uint64_t>> m_rateWindow; // (monotonic ms, bytes)
+};
+
+} // namespace media

@@ -1,0 +1,169 @@
+#include "webcam/encoder_push.h"
+
+#include "core/logs.h"
+#include "core/setting.h"
+#include "platform/media/media_engine.h"
+#include "platform/media/push_address.h"
+#include "platform/media/push_output.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <thread>
+
+namespace {
+
+// Section "Encoder_Class " + webcam name.
+const Setting<bool> kPushAktiv{"mvarPush_Aktiv", false};
+const Setting<QString> kPushAdresse{"mvarPush_Adresse", QString()};
+const Setting<qint32> kPushBitrate{"mvarPush_Bitrate", 0}; // kbit/s, 0: the profile's
+
+} // namespace
+
+EncoderPush::EncoderPush(QObject* parent)
+    : QObject(parent), key_("mvarPush_Schluessel", QStringLiteral("Stream-Schlüssel"),
+                            QStringLiteral("Weiterleitung")) {}
+
+EncoderPush::~EncoderPush() = default;
+
+void EncoderPush::load(const QString& section) {
+    section_ = section;
+    enabled_ = kPushAktiv.read(section_);
+    address_ = kPushAdresse.read(section_);
+    videoBitrate_ = std::max<qint32>(0, kPushBitrate.read(section_));
+    // The keyring is asked only for a push that has an address.
+    if (!address_.isEmpty()) loadKey();
+}
+
+void EncoderPush::loadKey() {
+    if (keyLoaded_) return;
+    keyLoaded_ = true;
+    key_.load(section_);
+}
+
+void EncoderPush::setEnabled(bool on) {
+    kPushAktiv.write(section_, on);
+    enabled_ = on;
+}
+
+void EncoderPush::setAddress(const QString& address) {
+    const QString a = address.trimmed();
+    kPushAdresse.write(section_, a);
+    address_ = a;
+}
+
+void EncoderPush::setVideoBitrate(qint32 kbits) {
+    videoBitrate_ = std::max<qint32>(0, kbits);
+    kPushBitrate.write(section_, videoBitrate_);
+}
+
+QString EncoderPush::key() const {
+    return key_.value();
+}
+
+void EncoderPush::setKey(const QString& key) {
+    loadKey();
+    key_.set(key.trimmed());
+}
+
+QString EncoderPush::url() const {
+    return media::joinPushUrl(address_, key_.value());
+}
+
+void EncoderPush::apply(media::MediaEngine& engine) {
+    refusedReported_ = false;
+    if (!enabled_) {
+        engine.setPushOutput(QString());
+        return;
+    }
+    loadKey();
+    key_.wait_decided();
+    const QString u = url();
+    const media::PushAddress parsed = media::parsePushUrl(u);
+    QString why;
+    if (address_.isEmpty())
+        why = QStringLiteral("keine Adresse");
+    else if (key_.value().trimmed().isEmpty())
+        why = QStringLiteral("kein Stream-Schlüssel");
+    else if (u.isEmpty())
+        why = QStringLiteral("der Stream-Schlüssel enthält /, ?, # oder Leerzeichen");
+    else if (!parsed.isValid())
+        why = media::redactPushUrl(u) + QStringLiteral(": ") + parsed.error;
+    if (!why.isEmpty()) {
+        log_error(section_ + QStringLiteral(" / Weiterleitung"),
+                  QStringLiteral("Weiterleitung eingeschaltet, aber nicht möglich: ") + why);
+        engine.setPushOutput(QString());
+        return;
+    }
+    engine.setPushOutput(u, videoBitrate_ * 1000);
+}
+
+void EncoderPush::onEvent(int event, const QString& text, int retrySeconds) {
+    const QString retry =
+        retrySeconds > 0 ? QStringLiteral(" Neuer Versuch in %1 s.").arg(retrySeconds) : QString();
+    switch (media::PushEvent(event)) {
+    case media::PushEvent::Connecting:
+        log_debug(section_, QStringLiteral("Weiterleitung verbindet: ") + text);
+        setState(State::Connecting);
+        break;
+    case media::PushEvent::Live:
+        refusedReported_ = false;
+        log_status(section_, QStringLiteral("Weiterleitung verbunden: ") + text);
+        setState(State::Live);
+        break;
+    case media::PushEvent::Lost:
+        log_status(section_, QStringLiteral("Weiterleitung unterbrochen: ") + text + u'.' + retry);
+        setState(State::Retrying);
+        break;
+    case media::PushEvent::Refused:
+        // One Error line per row of failed attempts; the retries after it are Debug lines.
+        if (!refusedReported_)
+            log_error(section_ + QStringLiteral(" / Weiterleitung"),
+                      QStringLiteral("Weiterleitung abgewiesen: ") + text + u'.' + retry);
+        else
+            log_debug(section_, QStringLiteral("Weiterleitung abgewiesen: ") + text + u'.' + retry);
+        refusedReported_ = true;
+        setState(retrySeconds > 0 ? State::Retrying : State::Off);
+        break;
+    }
+}
+
+void EncoderPush::onStopped() {
+    setState(State::Off);
+}
+
+void EncoderPush::setState(State s) {
+    if (s == state_) return;
+    state_ = s;
+    emit stateChanged();
+}
+
+QString EncoderPush::state_text(State s) {
+    switch (s) {
+    case State::Off:
+        return QStringLiteral("AUS");
+    case State::Connecting:
+        return QStringLiteral("VERBINDE");
+    case State::Live:
+        return QStringLiteral("LIVE");
+    case State::Retrying:
+        return QStringLiteral("NEUER VERSUCH");
+    }
+    return {};
+}
+
+void EncoderPush::test(const QString& url, int timeoutMs,
+                       std::function<void(bool, const QString&)> done) {
+    QPointer<EncoderPush> self(this);
+    std::thread([self, url, timeoutMs, done = std::move(done)] {
+        QString report;
+        const bool ok = media::PushOutput::probe(url, timeoutMs, &report);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, ok, report, done] {
+                if (self) done(ok, report);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}

@@ -1,0 +1,250 @@
+// The push to an RTMP ingest beside the local stream, against nginx with the RTMP module:
+// what the ingest receives, what its viewers get as HLS, and that a lost, slow or refused
+// ingest never touches the local stream and the recording.
+
+#include "engine_fixture.h"
+#include "platform/media/push_output.h"
+#include "support/rtmp_ingest.h"
+#include "support/test_peers.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace media_test;
+
+namespace {
+
+const QString kDsl512 = QStringLiteral("Tavi-wmv7 Liveübertragung - (DSL 512 Kbit)");
+
+struct PushLog {
+    QList<int> events;
+    QStringList texts;
+    QList<int> retries;
+    void attach(media::MediaEngine& e) {
+        QObject::connect(&e, &media::MediaEngine::pushEvent,
+                         [this](int ev, const QString& t, int r) {
+                             events << ev;
+                             texts << t;
+                             retries << r;
+                         });
+    }
+    int count(media::PushEvent e) const { return int(events.count(int(e))); }
+};
+
+// Largest step between the video packets of a recording, in seconds (-1 when unreadable).
+double largestVideoGap(const QString& file) {
+    const RunResult r = run(QStringLiteral("ffprobe"),
+                            {QStringLiteral("-v"), QStringLiteral("error"),
+                             QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                             QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time"),
+                             QStringLiteral("-of"), QStringLiteral("csv=p=0"), file},
+                            30000);
+    double last = -1, gap = -1;
+    for (const QByteArray& line : r.out.split('\n')) {
+        bool ok = false;
+        const double t = line.trimmed().toDouble(&ok);
+        if (!ok) continue;
+        if (last >= 0) gap = std::max(gap, t - last);
+        last = t;
+    }
+    return gap;
+}
+
+class EnginePush : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (!ingest.start()) TAVI_PEER_MISSING(ingest.error().toStdString());
+    }
+
+    // A webcam stand-in (the sample with sound, looped) at DSL 512, recording and pushing.
+    void configure(media::MediaEngine& e, const QString& pushUrl, int bitrate = 0) {
+        e.setVideoSource(samplePath(), true);
+        e.setAudioSource(samplePath(), true);
+        ASSERT_TRUE(e.setProfile(shippedProfile(kDsl512, true)));
+        e.setBroadcastPort(port);
+        e.setArchiveFileName(archive());
+        e.setAutoArchive(true);
+        ASSERT_TRUE(e.setPushOutput(pushUrl, bitrate));
+    }
+    QString archive() const { return dir.path() + QStringLiteral("/push.wmv"); }
+
+    RtmpIngest ingest;
+    QTemporaryDir dir;
+    int port = freePort();
+};
+
+bool hasStream(const QStringList& streams, const QString& codec) {
+    for (const QString& s : streams)
+        if (s.startsWith(codec + u',') || s == codec) return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(EnginePush, IngestGetsH264AndAacAndServesHls) {
+    media::MediaEngine e;
+    PushLog push;
+    push.attach(e);
+    configure(e, ingest.url(QStringLiteral("cam1")));
+    ASSERT_TRUE(e.start());
+    ASSERT_TRUE(waitFor([&] { return push.count(media::PushEvent::Live) == 1; }, 15000))
+        << push.texts.join(u'\n').toStdString() << ingest.log().toStdString();
+
+    const QStringList streams = probeStreams(ingest.url(QStringLiteral("cam1")), 20000);
+    EXPECT_TRUE(streams.contains(QStringLiteral("h264,320,240")))
+        << streams.join(u' ').toStdString();
+    EXPECT_TRUE(hasStream(streams, QStringLiteral("aac"))) << streams.join(u' ').toStdString();
+
+    // The shipped configuration turns it into HLS for browsers.
+    const QString playlist =
+        QStringLiteral("http://127.0.0.1:%1/hls/cam1.m3u8").arg(ingest.httpPort());
+    QStringList hls;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            hls = probeStreams(playlist, 10000);
+            return hasStream(hls, QStringLiteral("h264")) && hasStream(hls, QStringLiteral("aac"));
+        },
+        30000))
+        << hls.join(u' ').toStdString();
+
+    // The local stream runs beside it.
+    const Decoded local = decode(streamUrl(port), 2);
+    EXPECT_GE(local.videoFrames, 30);
+    EXPECT_GE(local.audioFrames, 10);
+
+    const media::PushStatistics st = e.statistics().push;
+    EXPECT_TRUE(st.configured);
+    EXPECT_EQ(st.state, int(media::PushState::Live));
+    EXPECT_GT(st.bytes, 50000u);
+    EXPECT_GT(st.currentBitrate, 100000);
+    EXPECT_EQ(st.connects, 1u);
+    EXPECT_EQ(st.reconnects, 0u);
+    e.stop();
+    EXPECT_EQ(e.statistics().push.state, 0);
+}
+
+// Killing the ingest costs the local stream and the recording nothing; once it is back the
+// push is live again within the longest back-off.
+TEST_F(EnginePush, LostIngestLeavesTheLocalStreamAloneAndIsRetried) {
+    media::MediaEngine e;
+    PushLog push;
+    push.attach(e);
+    EventLog log;
+    log.attach(e);
+    configure(e, ingest.url(QStringLiteral("cam2")));
+    ASSERT_TRUE(e.start());
+    ASSERT_TRUE(waitFor([&] { return push.count(media::PushEvent::Live) == 1; }, 15000));
+    const int before = decode(streamUrl(port), 3).videoFrames; // the local stream's pace
+
+    ingest.kill();
+    ASSERT_TRUE(waitFor([&] { return push.count(media::PushEvent::Lost) == 1; }, 15000))
+        << push.texts.join(u'\n').toStdString();
+    const uint64_t droppedBefore = e.statistics().video.dropped;
+    // The recording keeps pace with the clock (a viewer's decode may be served from the
+    // backlog at once, so the pace is taken over a wait).
+    const int64_t archiveBefore = e.statistics().archiveDurationMs;
+    spin(3000);
+    EXPECT_GE(e.statistics().archiveDurationMs, archiveBefore + 2700)
+        << log.errorTexts.join(u'\n').toStdString();
+    const Decoded during = decode(streamUrl(port), 3);
+    EXPECT_GE(before, 30);
+    EXPECT_GE(during.videoFrames, before * 9 / 10) << "viewers get the stream as before";
+    EXPECT_EQ(log.archiveStates, QList<int>{1}) << "the recording goes on";
+    EXPECT_EQ(e.statistics().video.dropped, droppedBefore);
+    EXPECT_NE(e.statistics().push.state, int(media::PushState::Live));
+
+    // Let a few attempts fail so the back-off has grown, then bring the ingest back.
+    spin(6000);
+    ASSERT_TRUE(ingest.start()) << ingest.error().toStdString();
+    QElapsedTimer back;
+    back.start();
+    ASSERT_TRUE(waitFor([&] { return push.count(media::PushEvent::Live) == 2; }, 35000))
+        << push.texts.join(u'\n').toStdString();
+    EXPECT_LE(back.elapsed(), 35000);
+    EXPECT_TRUE(
+        hasStream(probeStreams(ingest.url(QStringLiteral("cam2")), 20000), QStringLiteral("h264")));
+    const media::PushStatistics st = e.statistics().push;
+    EXPECT_EQ(st.connects, 2u);
+    EXPECT_EQ(st.reconnects, 1u);
+    // The back-off grew after each failed attempt: 1, 2, 4 … s.
+    QList<int> refusedRetries;
+    for (int i = 0; i < push.events.size(); ++i)
+        if (push.events[i] == int(media::PushEvent::Refused)) refusedRetries << push.retries[i];
+    ASSERT_GE(refusedRetries.size(), 2);
+    for (int i = 1; i < refusedRetries.size(); ++i)
+        EXPECT_GT(refusedRetries[i], refusedRetries[i - 1]);
+
+    e.stop();
+    const double gap = largestVideoGap(archive());
+    EXPECT_GT(gap, 0);
+    EXPECT_LT(gap, 0.5) << "the recording has no gap while the ingest was gone";
+}
+
+// An ingest that stops reading: the push drops whole groups of pictures instead of holding
+// up the stream, then gives the connection up and tries again.
+TEST_F(EnginePush, StalledIngestDropsGroupsNotTheLocalStream) {
+    media::MediaEngine e;
+    PushLog push;
+    push.attach(e);
+    configure(e, ingest.url(QStringLiteral("cam3")), 4000000); // fills the socket quickly
+    ASSERT_TRUE(e.start());
+    ASSERT_TRUE(waitFor([&] { return push.count(media::PushEvent::Live) == 1; }, 15000));
+    const int before = decode(streamUrl(port), 2).videoFrames; // the local stream's pace
+    ingest.suspend();
+    const uint64_t droppedBefore = e.statistics().video.dropped;
+    // The socket fills, the backlog passes its limit: whole groups go, the local stream keeps
+    // its pace meanwhile. A write without progress for 10 s then ends the connection.
+    ASSERT_TRUE(waitFor([&] { return e.statistics().push.droppedGroups > 0; }, 45000))
+        << "no group dropped while the ingest stalled";
+    const int64_t archiveBefore = e.statistics().archiveDurationMs;
+    spin(2000);
+    EXPECT_GE(e.statistics().archiveDurationMs, archiveBefore + 1700);
+    const Decoded during = decode(streamUrl(port), 2);
+    EXPECT_GE(before, 20);
+    EXPECT_GE(during.videoFrames, before * 9 / 10);
+    ASSERT_TRUE(waitFor([&] { return push.count(media::PushEvent::Lost) >= 1; }, 30000))
+        << "the stalled connection was not given up";
+    EXPECT_EQ(e.statistics().video.dropped, droppedBefore);
+    ingest.resume();
+    EXPECT_TRUE(waitFor([&] { return push.count(media::PushEvent::Live) >= 2; }, 40000))
+        << push.texts.join(u'\n').toStdString();
+    e.stop();
+}
+
+// Addresses that cannot take the push: an Error-worthy event without the key, the local
+// stream runs on, and the engine retries (or, for an unusable address, does not try at all).
+TEST_F(EnginePush, RefusedAddressesAreReportedWithoutTheKey) {
+    const QString key = QStringLiteral("s3cr3t-key-77");
+    struct Case {
+        const char* what;
+        QString url;
+        int retry; // seconds before the next attempt; 0: never tried
+    };
+    const std::vector<Case> cases = {
+        {"nothing listens", QStringLiteral("rtmp://127.0.0.1:%1/live/").arg(freePort()) + key, 1},
+        {"unknown application",
+         QStringLiteral("rtmp://127.0.0.1:%1/nosuchapp/").arg(ingest.rtmpPort()) + key, 1},
+        {"not an RTMP address", QStringLiteral("http://127.0.0.1/live/") + key, 0},
+        {"no key", QStringLiteral("rtmp://127.0.0.1:%1/live").arg(ingest.rtmpPort()), 0},
+    };
+    for (const Case& c : cases) {
+        media::MediaEngine e;
+        PushLog push;
+        push.attach(e);
+        configure(e, c.url);
+        ASSERT_TRUE(e.start()) << c.what;
+        ASSERT_TRUE(waitFor([&] { return push.count(media::PushEvent::Refused) >= 1; }, 15000))
+            << c.what << ": " << push.texts.join(u'\n').toStdString();
+        const int i = int(push.events.indexOf(int(media::PushEvent::Refused)));
+        EXPECT_EQ(push.retries[i], c.retry) << c.what;
+        for (const QString& t : push.texts)
+            EXPECT_FALSE(t.contains(key)) << c.what << ": " << t.toStdString();
+        EXPECT_EQ(push.count(media::PushEvent::Live), 0) << c.what;
+        EXPECT_TRUE(e.isRunning()) << c.what;
+        EXPECT_GE(decode(streamUrl(port), 1).videoFrames, 15) << c.what;
+        e.stop();
+    }
+}
