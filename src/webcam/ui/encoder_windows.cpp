@@ -1,10 +1,14 @@
 #include "webcam/ui/encoder_windows.h"
 
+#include "core/languages.h"
 #include "core/ui/child_window.h"
 #include "core/ui/window_host.h"
+#include "webcam/controller_class.h"
 #include "webcam/encoder_class.h"
+#include "webcam/ui/config_page.h"
 #include "webcam/ui/tavi_config_windows.h"
 #include "webcam/ui/tavi_main.h"
+#include "webcam/ui/weiterleitung_page.h"
 
 #include <QHash>
 #include <QMdiSubWindow>
@@ -66,10 +70,29 @@ void install_encoder_windows(WindowHost& host) {
         if (Tavi_Main* window = control_window(encoder)) window->setLocalFilename(file);
     };
     install_config_windows(host);
+    // The push to an RTMP ingest is edited on a page of its own in the configuration window.
+    set_config_page_factory([](const QString& webcam, QWidget* parent) {
+        ConfigPage page;
+        Encoder_Class* encoder = controller().Finde_Item(webcam);
+        if (!encoder) return page;
+        auto* push = new Weiterleitung_Page(encoder->push(), parent);
+        page.widget = push;
+        const QString caption =
+            read_language_value(languages().language_file(), QStringLiteral("Weiterleitung_Page"),
+                                QStringLiteral("c_Tab"));
+        page.caption = caption.isEmpty() ? QStringLiteral("Weiterleitung") : caption;
+        page.load = [push] { push->laden(); };
+        page.save = [push] {
+            push->speichern();
+            return true;
+        };
+        return page;
+    });
 }
 
 void uninstall_encoder_windows(WindowHost& host) {
     if (g_host != &host) return;
+    set_config_page_factory({});
     uninstall_config_windows(host);
     Encoder_Class::Windows& w = Encoder_Class::windows();
     w.control_laden = nullptr;
