@@ -3,6 +3,7 @@
 #include "core/ui/child_window.h"
 #include "core/ui/window_host.h"
 #include "webcam/encoder_class.h"
+#include "webcam/ui/preview_windows.h"
 #include "webcam/ui/tavi_main.h"
 
 #include <QHash>
@@ -64,10 +65,12 @@ void install_encoder_windows(WindowHost& host) {
     w.control_file_name = [](Encoder_Class& encoder, const QString& file) {
         if (Tavi_Main* window = control_window(encoder)) window->setLocalFilename(file);
     };
+    install_preview_windows(host);
 }
 
 void uninstall_encoder_windows(WindowHost& host) {
     if (g_host != &host) return;
+    uninstall_preview_windows(host);
     Encoder_Class::Windows& w = Encoder_Class::windows();
     w.control_laden = nullptr;
     w.control_has_webcam = nullptr;
