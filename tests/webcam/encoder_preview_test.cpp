@@ -4,6 +4,8 @@
 #include "encoder_fixture.h"
 #include "platform/media/media_engine.h"
 
+#include <QFile>
+
 namespace {
 
 const QString kNotYet =

@@ -14,6 +14,7 @@
 #include "core/ui/design_geometry.h"
 #include "core/ui/translate_window.h"
 #include "core/ui/window_host.h"
+#include "platform/media/media_engine.h"
 #include "webcam/controller_class.h"
 #include "webcam/encoder_class.h"
 

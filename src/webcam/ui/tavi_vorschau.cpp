@@ -54,7 +54,7 @@ Tavi_Vorschau::Tavi_Vorschau(Encoder_Class& encoder, QWidget* parent)
     connect(ok_, &QPushButton::clicked, this, &Tavi_Vorschau::ok_Click);
     const QSize design = preview_design_size(allowance());
     resize_to_design(this, design.width(), design.height());
-    layout();
+    layout_controls();
 }
 
 Tavi_Vorschau::~Tavi_Vorschau() {
@@ -120,7 +120,7 @@ void Tavi_Vorschau::Form_Load(const WindowHost* main) {
     const QSize design = preview_design_size(allowance());
     resize_child_window(this, design_inner_size(design.width(), design.height()));
     if (main) place_in_main_window(this, *main, design.width(), design.height());
-    layout();
+    layout_controls();
 }
 
 QSize Tavi_Vorschau::profilePictureSize() {
@@ -160,10 +160,10 @@ void Tavi_Vorschau::laden() {
         audio_ = false;
         timer_.stop();
     }
-    layout();
+    layout_controls();
 }
 
-void Tavi_Vorschau::layout() {
+void Tavi_Vorschau::layout_controls() {
     const QSize window = inner_design_size(this); // the design size, allowance taken off
     const PreviewLayout l = preview_layout(window, audio_, QSize());
     audioFrame_->setVisible(audio_);
@@ -209,7 +209,7 @@ void Tavi_Vorschau::set_preview_status(const QString& text) {
 
 void Tavi_Vorschau::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    layout();
+    layout_controls();
 }
 
 void Tavi_Vorschau::ok_Click() {

@@ -34,7 +34,7 @@ public:
     // The caption with the picture size, the picture (Make_Preview) and the level meter.
     void laden();
     // Places the parts for the window's size (also on every resize).
-    void layout();
+    void layout_controls();
     // The level timer's tick.
     void levelTick();
 

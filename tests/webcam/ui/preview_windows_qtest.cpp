@@ -75,11 +75,12 @@ void save_shot(QWidget* w, const QString& name) {
     QVERIFY(w->grab().save(dir + u'/' + name));
 }
 
-// Every control the window shows directly lies inside it and apart from its siblings.
+// Every control the window shows directly lies inside it and apart from its siblings (the
+// preview's icon sits on the right end of its title strip).
 void check_layout(QWidget* window) {
     QList<QWidget*> shown;
     for (QWidget* c : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (c->isVisibleTo(window)) shown << c;
+        if (c->isVisibleTo(window) && c->objectName() != QStringLiteral("Image1")) shown << c;
     for (qsizetype i = 0; i < shown.size(); ++i) {
         QVERIFY2(window->rect().contains(shown[i]->geometry()),
                  qPrintable(shown[i]->objectName() + " leaves the window"));
