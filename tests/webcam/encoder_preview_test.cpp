@@ -4,6 +4,7 @@
 #include "encoder_fixture.h"
 #include "platform/media/media_engine.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -34,6 +35,7 @@ class EncoderPreview : public EncoderFixture {
 protected:
     void SetUp() override {
         EncoderFixture::SetUp();
+        QDir().mkpath(program("Files")); // the working folder of the recordings
         Encoder_Class::windows().preview_target = [this](Encoder_Class&) { return &own_; };
     }
     void TearDown() override {

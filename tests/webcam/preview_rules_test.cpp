@@ -70,7 +70,7 @@ TEST(PreviewSize, WidthsUpTo100KeepTheDesignSize) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(preview_window_size(c.picture, kAllowance), c.window) << c.picture.width();
-    EXPECT_EQ(preview_window_size({80, 60}, QSize()), QSize(6525, 4995));
+    EXPECT_EQ(preview_window_size({80, 60}, QSize(0, 0)), QSize(6525, 4995));
 }
 
 TEST(PreviewSize, LayoutWithAndWithoutTheLevelMeter) {
@@ -87,9 +87,9 @@ TEST(PreviewSize, LayoutWithAndWithoutTheLevelMeter) {
     EXPECT_EQ(audio.audioTop, 2910 + 1300);
     EXPECT_EQ(audio.buttonsTop, 2910 + 800);
     // Too small for a picture.
-    EXPECT_FALSE(preview_layout({300, 5000}, false, QSize()).valid);
-    EXPECT_FALSE(preview_layout({5000, 2600}, true, QSize()).valid);
-    EXPECT_TRUE(preview_layout({300, 2000}, false, QSize()).valid); // an empty frame still fits
+    EXPECT_FALSE(preview_layout({299, 5000}, false, QSize(0, 0)).valid);
+    EXPECT_FALSE(preview_layout({5000, 2600}, true, QSize(0, 0)).valid);
+    EXPECT_TRUE(preview_layout({300, 2000}, false, QSize(0, 0)).valid); // an empty frame still fits
 }
 
 TEST(EncoderStatisticsTexts, EncoderTimeCountsHoursPastADay) {

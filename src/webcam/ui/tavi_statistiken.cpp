@@ -34,7 +34,7 @@ constexpr int kDesignWidth = 7410;
 constexpr int kDesignHeight = 7710;
 constexpr int kMargin = 120;
 constexpr int kColumnWidth = 3480;
-constexpr int kRow = 300;
+constexpr int kRow = 285;
 constexpr int kFieldHeight = 270;
 
 // The captions of infos(0) … infos(26).
@@ -58,10 +58,10 @@ struct FrameDesign {
 constexpr FrameDesign kFrames[] = {
     {"Frame_Encoder", "Encoder", kMargin, 540, 0, 3},
     {"Frame_Datei", "Aufzeichnung", kMargin + kColumnWidth + 90, 540, 3, 4},
-    {"Frame_Video", "Video", kMargin, 1965, 7, 10},
-    {"Frame_Audio", "Audio", kMargin + kColumnWidth + 90, 1965, 17, 10},
+    {"Frame_Video", "Video", kMargin, 2100, 7, 10},
+    {"Frame_Audio", "Audio", kMargin + kColumnWidth + 90, 2100, 17, 10},
 };
-constexpr int kFrameHeights[] = {1605, 1605, 3360, 3360};
+constexpr int kFrameHeights[] = {1500, 1500, 3210, 3210};
 
 } // namespace
 
@@ -117,12 +117,12 @@ void Tavi_Statstistiken::buildControls() {
     list_->setColumnCount(2);
     list_->setHeaderLabels({QStringLiteral("1. Connect"), QStringLiteral("Client IPs")});
     list_->header()->resizeSection(0, 110);
-    place_twips(list_, kMargin, 5430, 5250, 1380);
+    place_twips(list_, kMargin, 5400, 5250, 1380);
 
     tip_ = make_tip(this, QStringLiteral("Tipp"), 0,
                     QStringLiteral("Die Werte werden jede Sekunde neu gelesen, solange der "
                                    "Encoder läuft."));
-    place_twips(tip_, 5490, 5430, 1560, 900);
+    place_twips(tip_, 5490, 5400, 1560, 900);
 
     beep_ = new QCheckBox(QStringLiteral("Beep"), this);
     set_control(beep_, QStringLiteral("chk_beep"));
@@ -132,7 +132,7 @@ void Tavi_Statstistiken::buildControls() {
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     set_control(ok_, QStringLiteral("Schliessen"));
     ok_->setDefault(true);
-    place_twips(ok_, 5835, 6810, 1215, 375);
+    place_twips(ok_, 5835, 6780, 1215, 375);
 }
 
 void Tavi_Statstistiken::Form_Load(const WindowHost* main) {

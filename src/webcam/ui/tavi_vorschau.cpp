@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include <algorithm>
+
 namespace {
 
 const QString kWindowName = QStringLiteral("Tavi_Vorschau");
@@ -165,7 +167,7 @@ void Tavi_Vorschau::laden() {
 
 void Tavi_Vorschau::layout_controls() {
     const QSize window = inner_design_size(this); // the design size, allowance taken off
-    const PreviewLayout l = preview_layout(window, audio_, QSize());
+    const PreviewLayout l = preview_layout(window, audio_, QSize(0, 0));
     audioFrame_->setVisible(audio_);
     place_twips(audioFrame_, kMargin, l.audioTop, l.innerWidth, kAudioFrameHeight);
     place_twips(level_bar_, kMargin, 270, l.innerWidth - 250, 225);
@@ -179,10 +181,11 @@ void Tavi_Vorschau::layout_controls() {
     unavailable_->setGeometry(frame_->rect());
     const int border = frame_->frameWidth();
     picture_->setGeometry(frame_->rect().adjusted(border, border, -border, -border));
-    place_twips(ok_, kMargin + l.innerWidth - kButtonWidth, l.buttonsTop, kButtonWidth,
+    // Refresh at the left, OK at the right edge; narrower in a narrow window.
+    const int buttonWidth = std::min(kButtonWidth, (l.innerWidth - 120) / 2);
+    place_twips(refresh_, kMargin, l.buttonsTop, buttonWidth, kButtonHeight);
+    place_twips(ok_, kMargin + l.innerWidth - buttonWidth, l.buttonsTop, buttonWidth,
                 kButtonHeight);
-    place_twips(refresh_, kMargin + l.innerWidth - 2 * kButtonWidth - 120, l.buttonsTop,
-                kButtonWidth, kButtonHeight);
     panel2_->setText(QStringLiteral("%1x%2").arg(twips(l.innerWidth)).arg(twips(l.innerHeight)));
 }
 
@@ -214,6 +217,7 @@ void Tavi_Vorschau::resizeEvent(QResizeEvent* event) {
 
 void Tavi_Vorschau::ok_Click() {
     if (encoder_) encoder_->Close_Preview();
+    picture_->set_preview_feed({});
     level_.close();
     timer_.stop();
     hide_child_window(this);
@@ -223,6 +227,7 @@ void Tavi_Vorschau::closeEvent(QCloseEvent* event) {
     // Closed by the operator: the preview ends with the window, which goes (the next use
     // makes a new one).
     if (encoder_) encoder_->Close_Preview();
+    picture_->set_preview_feed({});
     level_.close();
     timer_.stop();
     event->accept();

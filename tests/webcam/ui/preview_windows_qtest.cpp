@@ -13,6 +13,7 @@
 #include "core/ui/child_window.h"
 #include "core/ui/design_geometry.h"
 #include "network/netzwerk.h"
+#include "platform/media/media_engine.h"
 #include "support/log_lines.h"
 #include "support/media_support.h"
 #include "support/temp_env.h"
@@ -133,6 +134,7 @@ private slots:
         env->install_shipped("Profile/VideoOnly");
         env->install_shipped("Templates", {"Sample.wmv"});
         env->install_shipped("Icons");
+        QDir().mkpath(env->programDir() + "/Files"); // the working folder of the recordings
         languages().reset();
         languages().load_language();
         answers.clearAsked();
@@ -197,7 +199,8 @@ private slots:
         // OK ends the preview and hides the window.
         w->okButton()->click();
         QVERIFY(!child_window_visible(w));
-        QVERIFY(waitFor([&] { return w->picture()->picture().isNull(); }, 1000));
+        QVERIFY(w->picture()->picture().isNull());
+        QVERIFY(!w->picture()->hasFeed());
         QVERIFY(has_line(status_log(), kWebcam, "Beendet Preview ..."));
     }
 
