@@ -105,8 +105,9 @@ void Tavi_Statstistiken::buildControls() {
             field->setCaption(QString::fromLatin1(kCaptions[i]));
             field->setText(QStringLiteral("-"));
             field->setLocked(true);
-            field->setProzent_Text(50);
-            place_twips(field, 120, 285 + k * kRow, kColumnWidth - 270, kFieldHeight);
+            field->setProzent_Text(52);
+            field->setFontSize(8);
+            place_twips(field, 75, 285 + k * kRow, kColumnWidth - 165, kFieldHeight);
             infos_[size_t(i)] = field;
         }
     }
@@ -120,8 +121,7 @@ void Tavi_Statstistiken::buildControls() {
     place_twips(list_, kMargin, 5400, 5250, 1380);
 
     tip_ = make_tip(this, QStringLiteral("Tipp"), 0,
-                    QStringLiteral("Die Werte werden jede Sekunde neu gelesen, solange der "
-                                   "Encoder läuft."));
+                    QStringLiteral("Die Werte werden jede Sekunde aktualisiert."));
     place_twips(tip_, 5490, 5400, 1560, 900);
 
     beep_ = new QCheckBox(QStringLiteral("Beep"), this);

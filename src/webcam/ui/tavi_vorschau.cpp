@@ -175,7 +175,8 @@ void Tavi_Vorschau::layout_controls() {
     const int barHeight = status_->sizeHint().height();
     status_->setGeometry(0, height() - barHeight, width(), barHeight);
     if (!l.valid) return;
-    place_twips(title_, kMargin, 120, l.innerWidth, 375);
+    // The icon sits at the strip's right end; the caption keeps clear of it.
+    place_twips(title_, kMargin, 120, std::max(0, l.innerWidth - 500), 375);
     place_twips(icon_, kMargin + l.innerWidth - 500, 90, 450, 450);
     place_twips(frame_, kMargin, kFrameTop, l.innerWidth, l.innerHeight);
     unavailable_->setGeometry(frame_->rect());

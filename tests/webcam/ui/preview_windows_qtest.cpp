@@ -146,6 +146,9 @@ private slots:
         save_setting(kSection, "mvarEncode_Datei", "1");
         save_setting(kSection, "mvarEncode_Datei_Schleife", "1");
         save_setting(kSection, "mvarEncode_Audio", "1");
+        // A profile of 320 x 240 pixels, which sizes the preview window.
+        save_setting(kSection, "mvarProfile",
+                     QStringLiteral("Tavi-wmv8 Liveübertragung - (DSL 512 Kbit)"));
         save_setting(kSection, "mvarDateiDriver", env->programDir() + "/Templates/Sample.wmv");
         save_setting(kSection, "mvarPull_Port", QString::number(media_test::freePort()));
 
@@ -174,7 +177,7 @@ private slots:
         QVERIFY(child_window_visible(w));
         QCOMPARE(w->objectName(), QStringLiteral("Tavi_Vorschau"));
         const QSize picture = preview_picture_size(encoder->get_profile_info());
-        QVERIFY(picture.width() > 100);
+        QCOMPARE(picture, QSize(320, 240));
         QCOMPARE(
             w->windowTitle(),
             QStringLiteral("Vorschau WEBCAM 1 (%1x%2)").arg(picture.width()).arg(picture.height()));
