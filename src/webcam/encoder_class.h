@@ -2,11 +2,13 @@
 
 #include "core/encoder_states.h"
 #include "core/encoder_view.h"
+#include "core/preview_target.h"
 #include "core/profile_info.h"
 #include "core/webcam_identity.h"
 #include "platform/media/device_catalog.h"
 #include "platform/media/media_profile.h"
 #include "platform/media/profile_collection.h"
+#include "webcam/encoder_statistics.h"
 #include "webcam/viewer_list.h"
 
 #include <QList>
@@ -57,6 +59,8 @@ public:
         std::function<void(Encoder_Class&)> show_preview;
         std::function<bool(Encoder_Class&)> preview_visible;
         std::function<void(Encoder_Class&)> preview_laden;
+        // The preview window as the target of Make_Preview; nullptr when it has none.
+        std::function<PreviewTarget*(Encoder_Class&)> preview_target;
         std::function<void(Encoder_Class&)> show_statistics;
         std::function<void(Encoder_Class&)> statistics_clear;
     };
@@ -149,6 +153,17 @@ public:
     qint16 PeakClients() const { return peakClients_; }
     void setPeakClients(qint16 v) { peakClients_ = v; }
 
+    // ---- Preview and statistics (encoder_preview.cpp, encoder_statistics.cpp) ------------
+    // Shows the encoded picture (running) or the video source's live picture (stopped,
+    // the sources prepared for it) in target; nullptr means the webcam's preview window,
+    // and nothing happens while that is not shown.
+    void Make_Preview(PreviewTarget* target = nullptr);
+    // Ends every preview of this encoder (their feeds show nothing any more) and closes
+    // the sources a stopped encoder prepared for them.
+    void Close_Preview();
+    // The figures of the statistics window, raising PeakClients and listing new viewers.
+    EncoderStatistics get_statistics();
+
     // The webcam's windows (password checks 2, 3, 4, 5).
     void Show_Konfiguration();
     void Show_Encoder(bool hidden);
@@ -229,6 +244,9 @@ private:
     void prepareNetwork();
     void publishPage(bool offline);
     QString profileFolder(bool videoOnly) const;
+    // One pass of Make_Preview; false with the engine's code when it failed.
+    bool makePreviewOnce(PreviewTarget* target, quint32* code, QString* text);
+    PreviewTarget::Feed previewFeed(bool postview);
 
     std::unique_ptr<media::MediaEngine> engine_;
     EncoderPush* push_ = nullptr; // child
@@ -239,7 +257,8 @@ private:
     EncoderStates states_;
     ViewerList viewers_;
     qint16 peakClients_ = 0;
-    bool busy_ = false; // a start or stop is under way
+    bool busy_ = false;          // a start or stop is under way
+    quint64 previewSession_ = 0; // feeds of an earlier session show nothing
 
     // Empty or zero until loaded: a loading that stops at a bad value leaves the rest so.
     qint16 tvInput_ = 0;

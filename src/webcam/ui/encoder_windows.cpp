@@ -1,15 +1,19 @@
 #include "webcam/ui/encoder_windows.h"
 
 #include "core/languages.h"
+#include "core/preview_target.h"
 #include "core/ui/child_window.h"
 #include "core/ui/window_host.h"
 #include "webcam/controller_class.h"
 #include "webcam/encoder_class.h"
 #include "webcam/ui/config_page.h"
+#include "webcam/ui/opti_config.h"
+#include "webcam/ui/preview_windows.h"
 #include "webcam/ui/tavi_config_windows.h"
 #include "webcam/ui/tavi_main.h"
 #include "webcam/ui/weiterleitung_page.h"
 
+#include <QEventLoop>
 #include <QHash>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -88,12 +92,31 @@ void install_encoder_windows(WindowHost& host) {
         };
         return page;
     });
+    install_preview_windows(host);
+    // The configuration and driver windows reach the optimisation window and the previews.
+    EncoderDialogOpeners& d = encoder_dialog_openers();
+    d.optimisation = [](Encoder_Class& encoder, const QString& captionPrefix) {
+        if (!g_host) return;
+        QPointer<Opti_Config> window = open_opti_window(*g_host, encoder);
+        if (!window) return;
+        window->setWindowTitle(captionPrefix + window->windowTitle());
+        // Returns when the window is closed (it is discarded then).
+        QEventLoop loop;
+        QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+        if (window) loop.exec();
+    };
+    d.make_preview = [](Encoder_Class& encoder, QWidget* picture) {
+        encoder.Make_Preview(dynamic_cast<PreviewTarget*>(picture));
+    };
+    d.close_preview = [](Encoder_Class& encoder) { encoder.Close_Preview(); };
 }
 
 void uninstall_encoder_windows(WindowHost& host) {
     if (g_host != &host) return;
     set_config_page_factory({});
     uninstall_config_windows(host);
+    uninstall_preview_windows(host);
+    encoder_dialog_openers() = {};
     Encoder_Class::Windows& w = Encoder_Class::windows();
     w.control_laden = nullptr;
     w.control_has_webcam = nullptr;

@@ -14,6 +14,7 @@
 #include "core/ui/window_placement.h"
 #include "filters/filter_class.h"
 #include "platform/media/device_catalog.h"
+#include "webcam/recording_mixer.h"
 #include "webcam/encoder_class.h"
 #include "webcam/ui/encoder_windows.h"
 #include "webcam/ui/profil_config.h"
@@ -29,10 +30,8 @@
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardPaths>
 #include <QTabWidget>
 
 #include <cmath>
@@ -41,7 +40,6 @@ namespace {
 
 const QString kNone = QStringLiteral("None");
 const QString kLogSource = QStringLiteral("Tavi");
-constexpr int kNoSoundSettingsText = 94;
 
 // A whole number typed into a box; nothing when the text is none.
 std::optional<qint64> whole_number(const QString& text) {
@@ -454,12 +452,7 @@ void Tavi_Config::Treibers_Click() {
 }
 
 void Tavi_Config::Einstellungen_Click() {
-    // The desktop's sound settings on its recording page, without a shell.
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("pavucontrol"));
-    if (program.isEmpty() || !QProcess::startDetached(program, {QStringLiteral("--tab=2")})) {
-        dialogs().message(languages().text(kNoSoundSettingsText), QStringLiteral("Tavi"),
-                          MsgIcon::Information);
-    }
+    open_recording_mixer();
 }
 
 void Tavi_Config::Durchsuchen_Datei_Click() {

@@ -1,4 +1,5 @@
 #include "webcam/ui/treiber_config.h"
+#include "webcam/ui/preview_picture.h"
 
 #include "controls/ui/tip_box.h"
 #include "controls/ui/tip_visibility.h"
@@ -91,12 +92,9 @@ void Treiber_Config::buildControls() {
     left->addStretch(1);
     middle->addLayout(left, 1);
 
-    picture_ = new QLabel(this);
+    picture_ = new PreviewPicture(this);
     set_control(picture_, QStringLiteral("Picture1"));
     picture_->setMinimumSize(176, 144);
-    picture_->setFrameShape(QFrame::Box);
-    picture_->setAlignment(Qt::AlignCenter);
-    picture_->setStyleSheet(QStringLiteral("background:black"));
     middle->addWidget(picture_);
     layout->addLayout(middle, 1);
 

@@ -7,6 +7,7 @@
 
 class Encoder_Class;
 class QComboBox;
+class PreviewPicture;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -38,7 +39,7 @@ public:
     QComboBox* inputList() const { return input_; }
     QLineEdit* channelBox() const { return channel_; }
     QSlider* channelSlider() const { return slider_; }
-    QLabel* picture() const { return picture_; }
+    PreviewPicture* picture() const { return picture_; }
     QPushButton* applyButton() const { return apply_; }
     QPushButton* okButton() const { return ok_; }
 
@@ -59,7 +60,7 @@ private:
     QComboBox* input_ = nullptr;
     QLineEdit* channel_ = nullptr;
     QSlider* slider_ = nullptr;
-    QLabel* picture_ = nullptr;
+    PreviewPicture* picture_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* apply_ = nullptr;

@@ -333,8 +333,8 @@ private slots:
         QTest::mouseClick(w->mixerButton(), Qt::LeftButton);
         qputenv("PATH", path);
         QCOMPARE(answers.asked().size(), 1);
-        QCOMPARE(answers.asked().first().text, languages().text(94));
-        QVERIFY(!languages().text(94).isEmpty());
+        QCOMPARE(answers.asked().first().text, languages().text(96));
+        QVERIFY(!languages().text(96).isEmpty());
     }
 
     void extraPageIsShownAndSaved() {
