@@ -3,13 +3,14 @@
 # "deps.sh test" adds the peers only the tests use (a private PulseAudio server for the
 # level meter, desktop-file-validate, headless Chromium for the generated pages, an FTP
 # server with TLS and curl for the FTP client's tests and benchmark, openssl for their
-# certificates): a desktop that runs PipeWire keeps it.
+# certificates, a session bus with a keyring for the keyring test): a desktop that runs
+# PipeWire keeps it.
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config git python3
   qt6-base-dev qt6-svg-dev libgl-dev qt6-translations-l10n
-  libzip-dev libsodium-dev
+  libzip-dev libsodium-dev qt6-webengine-dev qtkeychain-qt6-dev libsecret-1-0
   libavdevice-dev libavformat-dev libavcodec-dev libavfilter-dev
   libswscale-dev libswresample-dev libavutil-dev ffmpeg
   libgtest-dev libbenchmark-dev
@@ -17,7 +18,7 @@ packages=(
 )
 if [ "${1:-}" = test ]; then
   packages+=(pulseaudio pulseaudio-utils desktop-file-utils chromium
-             python3-pyftpdlib python3-openssl curl openssl)
+             python3-pyftpdlib python3-openssl curl openssl dbus gnome-keyring)
 fi
 
 missing=()

@@ -13,6 +13,9 @@
 #include "core/heartbeat.h"
 #include "core/logs.h"
 #include "core/themed_frame.h"
+#include "publish/ui/site_transfer_windows.h"
+#include "publish/ui/webclient_windows.h"
+#include "publish/webclient_class.h"
 #include "webcam/controller_class.h"
 #include "webcam/menuaufrufe.h"
 #include "webcam/ui/encoder_windows.h"
@@ -81,12 +84,18 @@ void Tavi_MDI::connectRegistry() {
             if (Konferenz_Class* k = controller().Finde_Item3(webcam))
                 open_konferenz_window(*this, *k);
             break;
+        case LangCaption::T_WebClient:
+            if (WebClient_Class* client = controller().Finde_Item2(webcam))
+                client->Show_WebClient();
+            break;
         default:
             open_webcam_item(controller(), webcam, item);
             break;
         }
     };
     install_encoder_windows(*this);
+    install_webclient_windows(*this);
+    install_site_transfer(*this);
 }
 
 void Tavi_MDI::disconnectRegistry() {
@@ -99,6 +108,8 @@ void Tavi_MDI::disconnectRegistry() {
         registry.openers().allgemeines = nullptr;
         registry.openers().webcam_window = nullptr;
         uninstall_encoder_windows(*this);
+        uninstall_site_transfer(*this);
+        uninstall_webclient_windows(*this);
     }
     set_busy_pointer(false);
     set_busy_pointer_handler({});

@@ -162,6 +162,18 @@ void IniDocument::setValue(const QString& section, const QString& key, const QSt
     s->entries.append(Entry{key, value});
 }
 
+bool IniDocument::removeValue(const QString& section, const QString& key) {
+    Section* s = findSection(section);
+    if (!s) return false;
+    for (qsizetype i = 0; i < s->entries.size(); ++i) {
+        if (s->entries[i].key == key) {
+            s->entries.removeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 QStringList IniDocument::sections() const {
     QStringList names;
     for (const Section& s : sections_)

@@ -39,6 +39,9 @@ public:
 
     std::optional<QString> value(const QString& section, const QString& key) const;
     void setValue(const QString& section, const QString& key, const QString& value);
+    // Removes the key (its section stays, also when it becomes empty); false when it was
+    // not there.
+    bool removeValue(const QString& section, const QString& key);
 
     QStringList sections() const;
     // The escaped-mode text of the whole document, one "\n"-ended line each.

@@ -119,6 +119,12 @@ public:
             save_setting(section, key_, text);
     }
 
+    // Removes the key from the given section of the settings file (a secret moved elsewhere).
+    void remove(const QString& section) const {
+        Q_ASSERT(!options_);
+        remove_setting(section, key_);
+    }
+
 private:
     QString fixed_section() const {
         Q_ASSERT(options_ || !section_.isEmpty()); // else give the section at use

@@ -132,6 +132,10 @@ void SettingsStore::save_setting(const QString& section, const QString& key, con
     write();
 }
 
+void SettingsStore::remove_setting(const QString& section, const QString& key) {
+    if (doc_->removeValue(section, key)) write();
+}
+
 QString SettingsStore::get_setting(const QString& section, const QString& key,
                                    const QString& def) const {
     return doc_->value(section, key).value_or(def);
@@ -178,6 +182,10 @@ void save_setting(const QString& section, const QString& key, const QString& val
 
 QString get_setting(const QString& section, const QString& key, const QString& def) {
     return settings_store().get_setting(section, key, def);
+}
+
+void remove_setting(const QString& section, const QString& key) {
+    settings_store().remove_setting(section, key);
 }
 
 void save_option(const QString& key, const QString& value) {

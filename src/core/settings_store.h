@@ -40,6 +40,8 @@ public:
     void save_setting(const QString& section, const QString& key, const QString& value);
     // The stored text, or def when the key or its section does not exist.
     QString get_setting(const QString& section, const QString& key, const QString& def) const;
+    // Removes section/key and writes the file (nothing is written when it was not there).
+    void remove_setting(const QString& section, const QString& key);
 
     QString filePath() const;
     // Problems met while reading or writing, oldest first; taken by takeProblems().
@@ -79,6 +81,7 @@ void reset_settings_stores();
 // them with keys of their own: they declare each setting once as a Setting<T> (core/setting.h).
 void save_setting(const QString& section, const QString& key, const QString& value);
 QString get_setting(const QString& section, const QString& key, const QString& def);
+void remove_setting(const QString& section, const QString& key);
 
 // The same under the executable's own name (section "Options").
 void save_option(const QString& key, const QString& value);

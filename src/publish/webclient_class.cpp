@@ -1,13 +1,348 @@
 #include "publish/webclient_class.h"
 
+#include "core/authorization.h"
+#include "core/encoder_view.h"
+#include "core/funktionen.h"
 #include "core/logs.h"
+#include "core/setting.h"
+#include "network/netzwerk.h"
+#include "platform/program_folder.h"
+#include "publish/webclient_page.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QSaveFile>
+
+namespace {
+
+// Section "WebClient_Class " + webcam name.
+const Setting<QString> kVorlage{"mvarVorlage"};   // default: Templates/WebClient_Template.html
+const Setting<QString> kZielpfad{"mvarZielpfad"}; // default: Web/
+const Setting<QString> kZieldatei{"mvarZieldatei", QString()}; // written, never read
+const Setting<qint16> kOptionAnzeige{"mvarOption_Anzeige", 0};
+const Setting<qint16> kOptionAdresse{"mvarOption_Adresse", 2};
+const Setting<qint16> kOptionGroesse{"mvarOption_Groesse", 0};
+const Setting<qint16> kGroesseBreite{"mvarGroesse_Breite", 320};
+const Setting<qint16> kGroesseHoehe{"mvarGroesse_Hoehe", 240};
+const Setting<bool> kWithChat{"mvarWithChat", false};
+const Setting<bool> kAutoGenerate{"mvarauto_generate", true};
+const Setting<bool> kAutoUpload{"mvarauto_upload", false};
+const Setting<bool> kAutoOffline{"mvarauto_offline", false};
+const Setting<bool> kFTPcloselog{"mvarFTPcloselog", true};
+const Setting<bool> kFTPpassiv{"mvarFTPpassiv", false};
+const Setting<bool> kFTPtls{"mvarFTPtls", false};
+const Setting<QString> kFTPhost{"mvarFTPhost", QStringLiteral("ftp.example.org")};
+const Setting<qint32> kFTPport{"mvarFTPport", 21};
+const Setting<QString> kFTPuser{"mvarFTPuser", QString()};
+const Setting<QString> kFTPoffline{"mvarFTPoffline"};          // default: Templates/offline.wmv
+const Setting<QString> kFTPquelle{"mvarFTPquelle", QString()}; // written, never read
+const Setting<QString> kFTPzielpfad{"mvarFTPzielpfad", QStringLiteral("/")};
+const Setting<QString> kFTPzieldatei{"mvarFTPzieldatei"}; // default: Zieldatei
+
+// The chat server's port, read from its stored setting until the chat server object
+// offers it (then: ask that object instead of this declaration).
+const Setting<qint32> kChatServerPort{QStringLiteral("ChatServer_Class"), "mvarServerPort", 8079};
+
+const QString kTavi = QStringLiteral("Tavi");
+constexpr int kAdminWebClient = 15; // protection number of the web client window
+
+// A figure of the profile as the encoder gives it (text in the user's locale).
+int profile_figure(const QString& text) {
+    bool ok = false;
+    int value = QLocale().toInt(text.trimmed(), &ok);
+    if (!ok) value = QLocale::c().toInt(text.trimmed(), &ok);
+    return ok ? value : 0;
+}
+
+bool on_air(const EncoderView& encoder) {
+    const QString state = encoder.states().EncoderState;
+    return state != QStringLiteral("-") && state != QStringLiteral("STOPPING") &&
+           state != QStringLiteral("STOPPED");
+}
+
+} // namespace
+
+WebClient_Class::~WebClient_Class() = default;
 
 QString WebClient_Class::section() const {
-    return QStringLiteral("WebClient_Class") + WebcamName;
+    return QStringLiteral("WebClient_Class ") + WebcamName;
+}
+
+EncoderView* WebClient_Class::encoder() const {
+    return find_encoder_view(WebcamName);
+}
+
+QString WebClient_Class::defaultVorlage() const {
+    return path_join(program_path(QStringLiteral("Templates")),
+                     QStringLiteral("WebClient_Template.html"));
+}
+
+QString WebClient_Class::defaultZielpfad() const {
+    return path_join(program_path(QStringLiteral("Web")), QString());
 }
 
 void WebClient_Class::Init_WebClient() {
-    Trace trace(section(), QStringLiteral("Init_WebClient"));
+    const QString traceSource = QStringLiteral("WebClient_Class") + WebcamName;
+    const QString errorSource = section() + QStringLiteral(" / Init_WebClient");
+    log_debug(traceSource, QStringLiteral("Start Init_WebClient"));
     log_status(WebcamName, QStringLiteral("Initialisieren WebClient Class ..."));
+    const QString s = section();
+
+    vorlage_ = kVorlage.read(s, defaultVorlage());
+    if (!file_exists(vorlage_))
+        log_error(errorSource, QStringLiteral("Die Vorlage '") + vorlage_ +
+                                   QStringLiteral("'für den WebClient existiert nicht !"));
+    zielpfad_ = kZielpfad.read(s, defaultZielpfad());
+    if (!folder_exists(zielpfad_)) {
+        if (folder_exists(defaultZielpfad()))
+            zielpfad_ = defaultZielpfad();
+        else
+            log_error(errorSource, QStringLiteral("Der Zielpfad '") + zielpfad_ +
+                                       QStringLiteral("'für den WebClient existiert nicht !"));
+    }
+    make_zieldatei();
+
+    optionAnzeige_ = kOptionAnzeige.read(s);
+    optionAdresse_ = kOptionAdresse.read(s);
+    optionGroesse_ = kOptionGroesse.read(s);
+    groesseBreite_ = kGroesseBreite.read(s);
+    groesseHoehe_ = kGroesseHoehe.read(s);
+    withChat_ = kWithChat.read(s);
+    autoGenerate_ = kAutoGenerate.read(s);
+    autoUpload_ = kAutoUpload.read(s);
+    autoOffline_ = kAutoOffline.read(s);
+
+    log_status(kTavi, QStringLiteral("initialisieren FTP-Client für ") + WebcamName);
+    if (site_transfer().init_FTPLog) site_transfer().init_FTPLog(WebcamName, WebcamIndex);
+
+    ftpCloselog_ = kFTPcloselog.read(s);
+    ftpPassiv_ = kFTPpassiv.read(s);
+    ftpTls_ = kFTPtls.read(s);
+    ftpHost_ = kFTPhost.read(s);
+    ftpPort_ = kFTPport.read(s);
+    ftpUser_ = kFTPuser.read(s);
+    password_.load(s); // the keyring answers later; the start does not wait for it
+    ftpOffline_ = kFTPoffline.read(
+        s, path_join(program_path(QStringLiteral("Templates")), QStringLiteral("offline.wmv")));
+    ftpZielpfad_ = kFTPzielpfad.read(s);
+    ftpZieldatei_ = kFTPzieldatei.read(s, zieldatei_);
+
+    log_status(kTavi, QStringLiteral("initialisieren Netzwerkkomunikation mit Webclient für ") +
+                          WebcamName);
+    netzwerk().Auto_Set_InternetIP();
+    init_Urls();
+
+    clear_statuspanel();
+    log_debug(traceSource, QStringLiteral("Ende Init_WebClient"));
+}
+
+// --- Setters ------------------------------------------------------------------------------
+
+void WebClient_Class::setVorlage(const QString& v) {
+    if (!file_exists(v)) {
+        log_error(section() + QStringLiteral(" / Init_WebClient"),
+                  QStringLiteral("Die Vorlage '") + v +
+                      QStringLiteral("'für den WebClient existiert nicht !"));
+        return;
+    }
+    vorlage_ = v;
+    kVorlage.write(section(), v);
+    make_zieldatei();
+}
+
+void WebClient_Class::setZielpfad(const QString& v) {
+    if (!folder_exists(v)) {
+        log_error(section() + QStringLiteral(" / Init_WebClient"),
+                  QStringLiteral("Der Zielpfad '") + v +
+                      QStringLiteral("'für den WebClient existiert nicht !"));
+        return;
+    }
+    zielpfad_ = v;
+    kZielpfad.write(section(), v);
+    make_zieldatei();
+}
+
+#define TAVI_SETTER(Name, member, setting, Type)                                                   \
+    void WebClient_Class::set##Name(Type v) {                                                      \
+        member = v;                                                                                \
+        setting.write(section(), v);                                                               \
+    }
+TAVI_SETTER(Zieldatei, zieldatei_, kZieldatei, const QString&)
+TAVI_SETTER(Option_Anzeige, optionAnzeige_, kOptionAnzeige, qint16)
+TAVI_SETTER(Option_Adresse, optionAdresse_, kOptionAdresse, qint16)
+TAVI_SETTER(Option_Groesse, optionGroesse_, kOptionGroesse, qint16)
+TAVI_SETTER(Groesse_Breite, groesseBreite_, kGroesseBreite, qint16)
+TAVI_SETTER(Groesse_Hoehe, groesseHoehe_, kGroesseHoehe, qint16)
+TAVI_SETTER(WithChat, withChat_, kWithChat, bool)
+TAVI_SETTER(Auto_generate, autoGenerate_, kAutoGenerate, bool)
+TAVI_SETTER(Auto_upload, autoUpload_, kAutoUpload, bool)
+TAVI_SETTER(Auto_offline, autoOffline_, kAutoOffline, bool)
+TAVI_SETTER(FTPcloselog, ftpCloselog_, kFTPcloselog, bool)
+TAVI_SETTER(FTPpassiv, ftpPassiv_, kFTPpassiv, bool)
+TAVI_SETTER(FTPtls, ftpTls_, kFTPtls, bool)
+TAVI_SETTER(FTPhost, ftpHost_, kFTPhost, const QString&)
+TAVI_SETTER(FTPport, ftpPort_, kFTPport, qint32)
+TAVI_SETTER(FTPuser, ftpUser_, kFTPuser, const QString&)
+TAVI_SETTER(FTPoffline, ftpOffline_, kFTPoffline, const QString&)
+TAVI_SETTER(FTPquelle, ftpQuelle_, kFTPquelle, const QString&)
+TAVI_SETTER(FTPzielpfad, ftpZielpfad_, kFTPzielpfad, const QString&)
+TAVI_SETTER(FTPzieldatei, ftpZieldatei_, kFTPzieldatei, const QString&)
+#undef TAVI_SETTER
+
+// --- Operations ---------------------------------------------------------------------------
+
+void WebClient_Class::make_zieldatei() {
+    Trace trace(section(), QStringLiteral("make_zieldatei"));
+    zieldatei_ = webpage::page_file_name(vorlage_, WebcamName);
+    ftpQuelle_ = path_join(zielpfad_, zieldatei_);
+}
+
+void WebClient_Class::init_Urls() {
+    Trace trace(section(), QStringLiteral("init_Urls"));
+    const EncoderView* e = encoder();
+    if (!e) {
+        trace.fail(QStringLiteral("Kein Encoder für ") + WebcamName);
+        return;
+    }
+    const QString port = u':' + QString::number(e->pullPort());
+    const Netzwerk& net = netzwerk();
+    urlLokal_ = QStringLiteral("http://") + net.lokal_IP() + port;
+    urlLan_ = QStringLiteral("http://") + net.LAN_Name() + port;
+    urlInternet_ = QStringLiteral("http://") + net.akt_IP() + port;
+}
+
+qint32 WebClient_Class::chat_server_port() {
+    return kChatServerPort.read();
+}
+
+QString WebClient_Class::generate_aus_vorlage(const QString& text) {
+    Trace trace(section(), QStringLiteral("generate_aus_vorlage"));
+    EncoderView* e = encoder();
+    if (!e) {
+        trace.fail(QStringLiteral("Kein Encoder für ") + WebcamName);
+        return QString();
+    }
+    webpage::PageValues v;
+    v.webcamName = WebcamName;
+    int height = 0;
+    if (optionGroesse_ != 0) {
+        v.width = groesseBreite_;
+        height = groesseHoehe_;
+        v.stretch = true;
+    } else {
+        const ProfileInfo profile = e->profileInfo();
+        if (profile_figure(profile.VideoWidth) > 0) {
+            v.width = profile_figure(profile.VideoWidth);
+            height = profile_figure(profile.VideoHeight);
+        } else {
+            v.width = profile_figure(profile.CaptureWidth);
+            height = profile_figure(profile.CaptureHeight);
+        }
+    }
+    v.controls = optionAnzeige_ == 0;
+    v.height = height + (v.controls ? 70 : 25); // room for the player's controls
+
+    if (on_air(*e)) {
+        switch (optionAdresse_) {
+        case 0:
+            v.address = urlLokal_;
+            break;
+        case 1:
+            v.address = urlLan_;
+            break;
+        case 2:
+            v.address = urlInternet_;
+            break;
+        default:
+            break; // no address chosen: the placeholder stays
+        }
+        if (withChat_ && !v.address.isEmpty())
+            v.chatAddress = v.address.left(v.address.lastIndexOf(u':') + 1) +
+                            QString::number(chat_server_port()) + QStringLiteral("/login.html");
+    } else {
+        v.address = file_name_of(ftpOffline_);
+        v.addressIsFile = true;
+    }
+    const QString page = webpage::fill_template(text, v);
+    clear_statuspanel();
+    return page;
+}
+
+void WebClient_Class::save_Zieldatei() {
+    Trace trace(section(), QStringLiteral("save_Zieldatei"));
+    QFile templateFile(vorlage_);
+    if (!templateFile.open(QIODevice::ReadOnly)) {
+        trace.fail(QStringLiteral("Die Vorlage '") + vorlage_ +
+                   QStringLiteral("' kann nicht gelesen werden: ") + templateFile.errorString());
+        return;
+    }
+    const QString text = QString::fromUtf8(templateFile.readAll());
+    const QString page = generate_aus_vorlage(text);
+    if (page.isEmpty() && !text.isEmpty()) {
+        trace.fail(QStringLiteral("Die Seite wurde nicht erzeugt; die alte bleibt."));
+        return;
+    }
+    // Written beside and renamed over the old page: a full disk leaves the old one whole.
+    const QString target = path_join(zielpfad_, zieldatei_);
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(page.toUtf8()) < 0 || out.write("\r\n") < 0 ||
+        !out.commit()) {
+        trace.fail(QStringLiteral("Die Seite '") + target +
+                   QStringLiteral("' kann nicht geschrieben werden: ") + out.errorString());
+        return;
+    }
+    const QString offlineCopy = path_join(zielpfad_, file_name_of(ftpOffline_));
+    if (!file_exists(offlineCopy)) {
+        QFile source(ftpOffline_);
+        if (!source.copy(offlineCopy))
+            trace.fail(QStringLiteral("Das Offline-Video '") + ftpOffline_ +
+                       QStringLiteral("' kann nicht nach '") + offlineCopy +
+                       QStringLiteral("' kopiert werden: ") + source.errorString());
+    }
+}
+
+QString WebClient_Class::get_Scriptblock() {
+    return webpage::script_block();
+}
+
+FtpLogin WebClient_Class::ftp_login() {
+    password_.wait_decided();
+    FtpLogin login;
+    login.server = ftpHost_;
+    login.port = ftpPort_;
+    login.user = ftpUser_;
+    login.password = password_.value();
+    login.passive = ftpPassiv_;
+    login.tls = ftpTls_;
+    return login;
+}
+
+bool WebClient_Class::upload_page(bool withOfflineVideo) {
+    Trace trace(section(), QStringLiteral("upload_page"));
+    const SiteTransfer& transfer = site_transfer();
+    if (!transfer.upload_File) {
+        trace.fail(QStringLiteral("Kein FTP-Client vorhanden"));
+        return false;
+    }
+    return transfer.upload_File(WebcamName, ftp_login(), ftpCloselog_, ftpQuelle_, ftpZielpfad_,
+                                ftpZieldatei_, withOfflineVideo ? ftpOffline_ : QString());
+}
+
+// --- Window -------------------------------------------------------------------------------
+
+WebClient_Class::Windows& WebClient_Class::windows() {
+    static Windows w;
+    return w;
+}
+
+void WebClient_Class::Show_WebClient() {
+    log_status(section(), QStringLiteral("Öffne WebClient ..."));
+    if (verifiziere_authentification(kAdminWebClient) && windows().show) windows().show(*this);
+    clear_statuspanel();
+}
+
+void WebClient_Class::Unload_WebClient() {
+    log_status(QStringLiteral("WebClient Class"), QStringLiteral("Unload WebClient ..."));
+    if (windows().unload) windows().unload(*this);
     clear_statuspanel();
 }

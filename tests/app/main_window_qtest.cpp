@@ -136,7 +136,10 @@ private slots:
 
         // A webcam's "Encoder" item opens its control window in the window area.
         controller().Outbarclick(w.outbarModel().Bands().Item(2)->Items().Item(2));
-        const QList<QMdiSubWindow*> opened = w.mdiArea()->subWindowList();
+        // (the webcams' FTP log windows are made hidden at the start and stay so)
+        QList<QMdiSubWindow*> opened;
+        for (QMdiSubWindow* sub : w.mdiArea()->subWindowList())
+            if (sub->isVisible()) opened.append(sub);
         QCOMPARE(opened.size(), 1);
         QVERIFY(opened[0]->isVisible());
         QCOMPARE(opened[0]->widget()->objectName(), QStringLiteral("Tavi_Main"));

@@ -108,6 +108,10 @@ TEST_F(TaviProcess, FreshStartSecondInstanceAndSigterm) {
         EXPECT_TRUE(QDir(program(folder)).exists()) << folder;
         EXPECT_EQ(status.count(QFile::encodeName(program(folder))), 1) << folder;
     }
+    // The start trace goes right after the welcome line.
+    QDeadlineTimer gone(kWaitMs);
+    while (QFile::exists(program("start.log")) && !gone.hasExpired())
+        QThread::msleep(20);
     EXPECT_FALSE(QFile::exists(program("start.log")));
 
     // A second start is refused and leaves the first one running.

@@ -79,6 +79,23 @@ TEST(SettingsStore, RoundTripThroughTheFile) {
     EXPECT_TRUE(file.contains("\nmvarKey0= 1\n"));
 }
 
+TEST(SettingsStore, RemovingAKeyTakesItOffTheDisk) {
+    TempEnv env;
+    save_setting("WebClient_Class WEBCAM 1", "mvarFTPpass", "geheim");
+    save_setting("WebClient_Class WEBCAM 1", "mvarFTPuser", "anna");
+    remove_setting("WebClient_Class WEBCAM 1", "mvarFTPpass");
+    remove_setting("WebClient_Class WEBCAM 1", "mvarMissing"); // nothing there: no harm
+    remove_setting("No Section", "mvarFTPpass");
+
+    EXPECT_EQ(get_setting("WebClient_Class WEBCAM 1", "mvarFTPpass", "none"), "none");
+    const QByteArray file = read_all(env.settingsDir() + "/Tavi_Settings.ini");
+    EXPECT_FALSE(file.contains("geheim"));
+    EXPECT_TRUE(file.contains("mvarFTPuser=anna"));
+    reset_settings_stores();
+    EXPECT_EQ(get_setting("WebClient_Class WEBCAM 1", "mvarFTPpass", "none"), "none");
+    EXPECT_EQ(get_setting("WebClient_Class WEBCAM 1", "mvarFTPuser", "none"), "anna");
+}
+
 TEST(SettingsStore, OptionsLiveUnderTheExecutableName) {
     TempEnv env;
     save_option("Beeper", "0");

@@ -1,5 +1,7 @@
 #include "support/zip_reader.h"
 
+#include <algorithm>
+
 #include "support/temp_env.h"
 
 #include <QDir>
@@ -33,10 +35,21 @@ QList<ZipEntry> zip_entries(const QString& path) {
 QByteArray log_with_archives(const QString& logFile) {
     const QFileInfo info(logFile);
     QByteArray all;
-    const QStringList zips =
+    QStringList zips =
         QDir(info.absolutePath())
             .entryList({QStringLiteral("*_") + info.fileName() + QStringLiteral(".zip")},
                        QDir::Files, QDir::Name);
+    // In the order they were made: by time stamp, then by the counter of the archives made
+    // within the same second ("<stamp>_<file>.zip" first, then "<stamp>_2_<file>.zip", ...,
+    // "<stamp>_10_<file>.zip"), which the names alone do not sort.
+    const auto order = [](const QString& zip) {
+        const QStringList parts = zip.split(u'_');
+        bool numbered = false;
+        const int counter = parts.value(1).toInt(&numbered);
+        return std::make_pair(parts.value(0), numbered ? counter : 1);
+    };
+    std::stable_sort(zips.begin(), zips.end(),
+                     [&](const QString& a, const QString& b) { return order(a) < order(b); });
     for (const QString& zip : zips)
         for (const ZipEntry& e : zip_entries(info.absolutePath() + u'/' + zip))
             all += e.data;

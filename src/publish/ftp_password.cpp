@@ -1,0 +1,204 @@
+#include "publish/ftp_password.h"
+
+#include "core/logs.h"
+#include "core/setting.h"
+#include "core/settings_store.h"
+#include "publish/secret_store.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+// Without a keyring the password stays here (section per web client).
+const Setting<QString> kFTPpass{"mvarFTPpass", QString()};
+
+int g_limitMs = 5000;
+// A keyring that let a call run into the time limit is not asked again during this run:
+// every later call would cost the limit once more.
+bool g_keyringSilent = false;
+
+using Reply = SecretStore::Reply;
+using Outcome = SecretStore::Outcome;
+
+// Runs one keyring call; done gets its answer, or Unavailable once the time limit passes
+// (a late answer is dropped). done is called exactly once.
+void call_with_limit(const std::function<void(SecretStore::Callback)>& start,
+                     const SecretStore::Callback& done) {
+    if (g_keyringSilent) {
+        done(Reply{Outcome::Unavailable, {}, QStringLiteral("the keyring did not answer before")});
+        return;
+    }
+    auto answered = std::make_shared<bool>(false);
+    auto* timer = new QTimer(QCoreApplication::instance()); // goes with the program at the latest
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, timer, [answered, done, timer] {
+        timer->deleteLater();
+        if (*answered) return;
+        *answered = true;
+        g_keyringSilent = true;
+        done(Reply{
+            Outcome::Unavailable, {}, QStringLiteral("no answer within %1 ms").arg(g_limitMs)});
+    });
+    timer->start(g_limitMs);
+    start([answered, done, timer](const Reply& reply) {
+        if (*answered) return; // too late
+        *answered = true;
+        timer->stop();
+        timer->deleteLater();
+        done(reply);
+    });
+}
+
+// Runs events until flag is set (every call_with_limit sets it within the limit).
+void wait_for(const bool& flag) {
+    if (flag || !QCoreApplication::instance()) return;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (flag) loop.quit();
+    });
+    poll.start(10);
+    loop.exec();
+}
+
+} // namespace
+
+struct FtpPassword::State {
+    QString section;
+    QString value;
+    Place place = Place::Undecided;
+    bool loading = false;
+
+    void decide(Place where, const QString& status) {
+        place = where;
+        loading = false;
+        log_status(section, status);
+    }
+    static QString fileStatus(const QString& why) {
+        return QStringLiteral("FTP-Passwort wird in der Einstellungsdatei aufbewahrt (nur für "
+                              "diesen Benutzer lesbar), da kein Schlüsselbund des Desktops "
+                              "antwortet: ") +
+               why;
+    }
+};
+
+FtpPassword::FtpPassword() : state_(std::make_shared<State>()) {}
+
+FtpPassword::~FtpPassword() = default;
+
+QString FtpPassword::keyringKey() const {
+    return state_->section + QStringLiteral(" (") + settings_folder() + u')';
+}
+
+void FtpPassword::load(const QString& section) {
+    State& s = *state_;
+    s.section = section;
+    s.value = kFTPpass.read(s.section);
+    s.place = Place::Undecided;
+    s.loading = true;
+    const QString key = keyringKey();
+    const std::weak_ptr<State> weak = state_;
+    call_with_limit(
+        [key](SecretStore::Callback cb) { secret_store().read(key, std::move(cb)); },
+        [weak, key](const Reply& reply) {
+            const std::shared_ptr<State> s = weak.lock();
+            if (!s) return;
+            if (reply.outcome == Outcome::Unavailable) {
+                s->decide(Place::File, State::fileStatus(reply.error));
+                return;
+            }
+            const QString clear = s->value; // what the settings file holds
+            if (clear.isEmpty()) {
+                s->value = reply.secret;
+                s->decide(Place::Keyring, QStringLiteral("FTP-Passwort wird im Schlüsselbund "
+                                                         "des Desktops aufbewahrt."));
+                return;
+            }
+            // A password in clear in the file (first start with a keyring, or kept there
+            // while none answered) goes into the keyring and then out of the file.
+            call_with_limit(
+                [key, clear](SecretStore::Callback cb) {
+                    secret_store().write(key, clear, std::move(cb));
+                },
+                [weak](const Reply& written) {
+                    const std::shared_ptr<State> s = weak.lock();
+                    if (!s) return;
+                    if (written.outcome != Outcome::Done) {
+                        s->decide(Place::File, State::fileStatus(written.error));
+                        return;
+                    }
+                    kFTPpass.remove(s->section);
+                    s->decide(Place::Keyring,
+                              QStringLiteral("FTP-Passwort aus der Einstellungsdatei in den "
+                                             "Schlüsselbund des Desktops verschoben."));
+                });
+        });
+}
+
+QString FtpPassword::value() const {
+    return state_->value;
+}
+
+FtpPassword::Place FtpPassword::place() const {
+    return state_->place;
+}
+
+void FtpPassword::wait_decided() {
+    const std::shared_ptr<State> keep = state_;
+    if (!keep->loading) return;
+    // Every keyring call answers within its limit (load() makes at most two in a row).
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!keep->loading) loop.quit();
+    });
+    poll.start(10);
+    if (QCoreApplication::instance()) loop.exec();
+}
+
+void FtpPassword::set(const QString& password) {
+    wait_decided();
+    const std::shared_ptr<State> s = state_;
+    if (password == s->value && s->place != Place::Undecided) return; // kept already
+    s->value = password;
+    if (s->place != Place::Keyring) {
+        kFTPpass.write(s->section, password);
+        if (s->place == Place::Undecided) s->place = Place::File;
+        return;
+    }
+    const QString key = keyringKey();
+    bool answered = false;
+    Reply result;
+    call_with_limit(
+        [&](SecretStore::Callback cb) {
+            if (password.isEmpty())
+                secret_store().remove(key, std::move(cb));
+            else
+                secret_store().write(key, password, std::move(cb));
+        },
+        [&answered, &result](const Reply& reply) {
+            result = reply;
+            answered = true;
+        });
+    wait_for(answered);
+    if (result.outcome == Outcome::Unavailable) {
+        kFTPpass.write(s->section, password);
+        s->decide(Place::File, State::fileStatus(result.error));
+        return;
+    }
+    kFTPpass.remove(s->section); // a value left from before the keyring answered
+}
+
+void FtpPassword::set_time_limit_ms(int ms) {
+    g_limitMs = ms;
+}
+
+int FtpPassword::time_limit_ms() {
+    return g_limitMs;
+}
+
+void FtpPassword::reset_keyring_silence() {
+    g_keyringSilent = false;
+}
