@@ -7,11 +7,11 @@ class Netzwerk;
 
 // What the network window stores of its controls, and the rules of storing them.
 struct NetzwerkForm {
-    QString aktIp;            // "Internet IP:"
-    bool autoOnline = false;  // "Internetverbindung aufbauen" ...
-    QString connection;       // ... with this dial-up entry
-    bool autoIpCheck = false; // "Internet IP aus Liste 1 ..." ...
-    int position = -1;        // ... with this entry of the position list (0-based, -1 none)
+    QString aktIp;                   // "Internet IP:"
+    bool autoOnline = false;         // "Internetverbindung aufbauen" ...
+    QString connection;              // ... with this dial-up entry
+    bool autoIpCheck = false;        // "Internet IP aus Liste 1 ..." ...
+    int position = -1;               // ... with this entry of the position list (0-based, -1 none)
     bool autoIpCheckWebsite = false; // "Internet IP aus Liste 2 ..." ...
     QString echoPage;                // ... with this echo page
 };

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/setting.h"
+
+#include <QString>
+
+// The online update's settings (section "Update Class"): the two update servers and the
+// public key that every downloaded update program must be signed with.
+//
+// The defaults name no existing server (".invalid" never resolves) until the project
+// publishes its releases; the default key is the public half of the project's release key
+// (base64 of the 32 bytes of an Ed25519 public key).
+inline const QString kUpdateSection = QStringLiteral("Update Class");
+inline const Setting<QString> kUpdateWebServer{kUpdateSection, "mvarWebServer",
+                                               QStringLiteral("update.tavi-cam.invalid")};
+inline const Setting<QString> kUpdateFtpServer{kUpdateSection, "mvarFtpServer",
+                                               QStringLiteral("ftp.tavi-cam.invalid")};
+inline const Setting<QString> kUpdatePublicKey{
+    kUpdateSection, "mvarPublicKey",
+    QStringLiteral("kZ/aiHTPhgQQGS9MgZUpLlSiutfphBl9RrasLPX4WhE=")};
