@@ -11,10 +11,10 @@
 // publishes its releases; the default key is the public half of the project's release key
 // (base64 of the 32 bytes of an Ed25519 public key).
 inline const QString kUpdateSection = QStringLiteral("Update Class");
-inline const Setting<QString> kUpdateWebServer{kUpdateSection, "mvarWebServer",
+inline const Setting<QString> kUpdateWebServer{QStringLiteral("Update Class"), "mvarWebServer",
                                                QStringLiteral("update.tavi-cam.invalid")};
-inline const Setting<QString> kUpdateFtpServer{kUpdateSection, "mvarFtpServer",
+inline const Setting<QString> kUpdateFtpServer{QStringLiteral("Update Class"), "mvarFtpServer",
                                                QStringLiteral("ftp.tavi-cam.invalid")};
 inline const Setting<QString> kUpdatePublicKey{
-    kUpdateSection, "mvarPublicKey",
+    QStringLiteral("Update Class"), "mvarPublicKey",
     QStringLiteral("kZ/aiHTPhgQQGS9MgZUpLlSiutfphBl9RrasLPX4WhE=")};
