@@ -13,9 +13,11 @@
 #include "core/heartbeat.h"
 #include "core/logs.h"
 #include "core/themed_frame.h"
+#include "network/ui/tavi_netzwerk.h"
 #include "publish/ui/site_transfer_windows.h"
 #include "publish/ui/webclient_windows.h"
 #include "publish/webclient_class.h"
+#include "update/ui/tavi_update.h"
 #include "webcam/controller_class.h"
 #include "webcam/menuaufrufe.h"
 #include "webcam/ui/encoder_windows.h"
@@ -76,6 +78,8 @@ void Tavi_MDI::connectRegistry() {
     registry.openers().administration = [this] { open_admin_window(*this); };
     heartbeat_->hooks().encoders = [] { controller().heartbeat_encoders(); };
     registry.openers().allgemeines = [this] { open_allgemein_window(*this); };
+    registry.openers().network = [this] { open_netzwerk_window(*this); };
+    registry.openers().online_update = [this] { open_update_window(*this); };
     // A webcam band's items: the encoder's windows (open_webcam_item) and the windows of
     // the webcam's other objects.
     registry.openers().webcam_window = [this](const QString& webcam, LangCaption item) {
@@ -106,6 +110,8 @@ void Tavi_MDI::disconnectRegistry() {
         registry.openers().administration = nullptr;
         heartbeat_->hooks().encoders = nullptr;
         registry.openers().allgemeines = nullptr;
+        registry.openers().network = nullptr;
+        registry.openers().online_update = nullptr;
         registry.openers().webcam_window = nullptr;
         uninstall_encoder_windows(*this);
         uninstall_site_transfer(*this);

@@ -80,11 +80,11 @@ private:
     void showOnlineStatus();
     QString caption() const { return windowTitle(); }
 
-    QLabel* strip_ = nullptr;
     QLabel* title_ = nullptr;
     std::array<mycaptions*, 3> fields_{};
     mycaptions* onlinestat_ = nullptr;
     std::array<QLabel*, 2> listLabels_{};
+    QLabel* onlineLabel_ = nullptr;
     QTreeWidget* list1_ = nullptr;
     QTreeWidget* list2_ = nullptr;
     QPushButton* getIp_ = nullptr;
