@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 
@@ -53,7 +54,6 @@ int Tavi_SysCheck::designHeight() {
 Tavi_SysCheck::Tavi_SysCheck(QWidget* parent) : QWidget(parent) {
     setObjectName(kWindowName);
     setWindowTitle(QStringLiteral("System Check"));
-    setWindowFlag(Qt::WindowCloseButtonHint, false);
     check_ = std::make_unique<SystemCheck>(windowTitle());
 
     title_ = make_title_label(this, QStringLiteral("System Check"));
@@ -135,6 +135,9 @@ void open_syscheck_window(WindowHost& main) {
     if (!window) {
         window = new Tavi_SysCheck(main.hostWidget());
         main.addChildWindow(window);
+        // No control box: the window closes through its buttons.
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+            frame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     }
     if (!child_window_visible(window)) window->Form_Load(&main);
     window->init();

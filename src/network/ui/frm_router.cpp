@@ -59,10 +59,15 @@ frmRouter::frmRouter(QWidget* parent) : QWidget(parent) {
     connect(autoConfig_, &QPushButton::clicked, this, &frmRouter::cmd_autoconfig_Click);
 
     resize_to_design(this, designWidth(), designHeight());
+    layout_controls();
 }
 
 void frmRouter::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    layout_controls();
+}
+
+void frmRouter::layout_controls() {
     const QSize inner = inner_design_size(this);
     const int width = inner.width() - 120;
     const int height = inner.height() - 405;

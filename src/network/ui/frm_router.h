@@ -32,6 +32,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Buttons and tip at the bottom right, the text stretched over the rest.
+    void layout_controls();
+
     QLabel* title_ = nullptr;
     QPlainTextEdit* text_ = nullptr;
     Tip* tip_ = nullptr;

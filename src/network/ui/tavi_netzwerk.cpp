@@ -137,11 +137,11 @@ void Tavi_Netzwerk::build() {
     for (int i = 0; i < 3; ++i) {
         auto* check = new QCheckBox(QString::fromUtf8(checkCaptions[i]), this);
         set_control(check, QStringLiteral("Check"), i);
-        place_twips(check, 120, 4500 + i * 420, 3840, 315);
+        place_twips(check, 120, 4500 + i * 420, 4620, 315);
         checks_[size_t(i)] = check;
         auto* combo = new QComboBox(this);
         set_control(combo, QStringLiteral("Combo1"), i);
-        place_twips(combo, 4080, 4480 + i * 420, 3930, 315);
+        place_twips(combo, 4800, 4480 + i * 420, 3210, 315);
         combos_[size_t(i)] = combo;
         connect(check, &QCheckBox::clicked, this, [this, i] { checkClicked(i); });
         connect(combo, &QComboBox::activated, this, &Tavi_Netzwerk::enableApply);

@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -34,8 +35,6 @@ int Tavi_Update::designHeight() {
 Tavi_Update::Tavi_Update(QWidget* parent) : QWidget(parent) {
     setObjectName(kWindowName);
     setWindowTitle(QStringLiteral("Online Update"));
-    // No control box: the window closes through its buttons.
-    setWindowFlag(Qt::WindowCloseButtonHint, false);
 
     title_ = make_title_label(this, QStringLiteral("Online Update"));
     place_twips(title_, 120, 120, 4785, 375);
@@ -155,6 +154,9 @@ void open_update_window(WindowHost& main) {
     if (!window) {
         window = new Tavi_Update(main.hostWidget());
         main.addChildWindow(window);
+        // No control box: the window closes through its buttons.
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+            frame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     }
     if (!child_window_visible(window)) {
         window->Form_Load(&main);
