@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Tavi needs to build and run, where they are missing.
 # "deps.sh test" adds the peers only the tests use (a private PulseAudio server for the
-# level meter, desktop-file-validate, headless Chromium for the generated pages, an FTP
-# server with TLS and curl for the FTP client's tests and benchmark, openssl for their
-# certificates, a session bus with a keyring for the keyring test): a desktop that runs
-# PipeWire keeps it.
+# level meter, desktop-file-validate, headless Chromium with chromedriver for the generated
+# pages and the chat, an FTP server with TLS and curl for the FTP client's tests and
+# benchmark, openssl for their certificates, a session bus with a keyring for the keyring
+# test): a desktop that runs PipeWire keeps it.
 set -euo pipefail
 
 packages=(
@@ -17,7 +17,7 @@ packages=(
   xvfb xauth
 )
 if [ "${1:-}" = test ]; then
-  packages+=(pulseaudio pulseaudio-utils desktop-file-utils chromium
+  packages+=(pulseaudio pulseaudio-utils desktop-file-utils chromium chromium-driver
              python3-pyftpdlib python3-openssl curl openssl dbus gnome-keyring)
 fi
 

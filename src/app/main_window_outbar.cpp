@@ -3,6 +3,9 @@
 #include "admin/ui/tavi_admin.h"
 #include "admin/ui/tavi_allgemein.h"
 #include "app/main_window.h"
+#include "chat/chat_class.h"
+#include "chat/ui/tavi_chat_client.h"
+#include "chat/ui/tavi_chat_server.h"
 #include "conference/konferenz_class.h"
 #include "conference/ui/tavi_konferenz.h"
 #include "controls/outbar_model.h"
@@ -100,6 +103,18 @@ void Tavi_MDI::connectRegistry() {
     install_encoder_windows(*this);
     install_webclient_windows(*this);
     install_site_transfer(*this);
+    registry.openers().init_chat_server = [] {
+        chat().Init_ChatServer();
+        chat().apply_settings();
+    };
+    registry.openers().chat_server = [this] {
+        chat().show_Chat_Server([this] { open_chat_server_window(*this); });
+    };
+    registry.openers().chat_client = [this] {
+        chat().show_Chat_Client([this] { open_chat_client_window(*this); });
+    };
+    heartbeat_->hooks().chat_pending = [] { chat().heartbeat_pending(); };
+    heartbeat_->hooks().chat_watchdog = [] { chat().heartbeat_watchdog(); };
 }
 
 void Tavi_MDI::disconnectRegistry() {
@@ -116,6 +131,11 @@ void Tavi_MDI::disconnectRegistry() {
         uninstall_encoder_windows(*this);
         uninstall_site_transfer(*this);
         uninstall_webclient_windows(*this);
+        registry.openers().init_chat_server = nullptr;
+        registry.openers().chat_server = nullptr;
+        registry.openers().chat_client = nullptr;
+        heartbeat_->hooks().chat_pending = nullptr;
+        heartbeat_->hooks().chat_watchdog = nullptr;
     }
     set_busy_pointer(false);
     set_busy_pointer_handler({});

@@ -239,7 +239,9 @@ TEST_F(FtpFixture, SilentServerEndsTheWaitWith58AndACallMeanwhileGets60) {
     EXPECT_EQ(c.ftp.FtpGetLastError(), 58);
     EXPECT_EQ(c.ftp.GetFtpErrorDescription(58),
               QStringLiteral("A time-out occurred while communicating with the server."));
-    EXPECT_GE(took, 1900);
+    // The limit counts from the last activity, just before the clock here started, and a
+    // coarse timer may fire up to 5 % early.
+    EXPECT_GE(took, 1700);
     EXPECT_LT(took, 15000);
     EXPECT_FALSE(c.ftp.Busy());
     // The nested call sent nothing.

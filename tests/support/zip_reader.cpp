@@ -10,6 +10,9 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <utility>
+
 QList<ZipEntry> zip_entries(const QString& path) {
     QList<ZipEntry> entries;
     int err = 0;
