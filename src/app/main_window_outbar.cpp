@@ -2,6 +2,7 @@
 
 #include "admin/ui/tavi_admin.h"
 #include "admin/ui/tavi_allgemein.h"
+#include "admin/ui/tavi_syscheck.h"
 #include "app/main_window.h"
 #include "chat/chat_class.h"
 #include "chat/ui/tavi_chat_client.h"
@@ -82,6 +83,9 @@ void Tavi_MDI::connectRegistry() {
     heartbeat_->hooks().encoders = [] { controller().heartbeat_encoders(); };
     registry.openers().allgemeines = [this] { open_allgemein_window(*this); };
     registry.openers().network = [this] { open_netzwerk_window(*this); };
+    system_check_chat_server() = {
+        [] { return int(chat().ServerPort()); }, [] { return chat().ServerAktiv(); },
+        [](bool on) { chat().setServerAktiv(on); }, [] { chat().apply_settings(); }};
     registry.openers().online_update = [this] { open_update_window(*this); };
     // A webcam band's items: the encoder's windows (open_webcam_item) and the windows of
     // the webcam's other objects.
@@ -126,6 +130,7 @@ void Tavi_MDI::disconnectRegistry() {
         heartbeat_->hooks().encoders = nullptr;
         registry.openers().allgemeines = nullptr;
         registry.openers().network = nullptr;
+        system_check_chat_server() = {};
         registry.openers().online_update = nullptr;
         registry.openers().webcam_window = nullptr;
         uninstall_encoder_windows(*this);
