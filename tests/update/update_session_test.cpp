@@ -13,9 +13,11 @@
 #include "update/update_settings.h"
 #include "update/update_version.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -236,4 +238,17 @@ TEST_F(UpdateSessionTest, FtpServerFromVersionToStart) {
     EXPECT_EQ(exits_, 1);
     EXPECT_FALSE(QFile::exists(mark()));
     EXPECT_EQ(log_lines(error_log(), kCaption + " / Finished").size(), 1);
+}
+
+TEST_F(UpdateSessionTest, WithoutAnExitHandlerTheEventLoopEnds) {
+    publish("9.9.9", kScript, key_.sign(kScript));
+    UpdateSession session(kCaption);
+    session.update().setExeName("tavi");
+    session.check(UpdateSession::kServerWeb);
+    dialogs_.addAnswer("yes");
+    QTimer::singleShot(0, &session, [&] { session.download(); });
+    // Ends the loop with another code should the update not end it.
+    QTimer::singleShot(10000, &session, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(media_test::waitFor([&] { return !read_all(mark()).isEmpty(); }, 10000));
 }
