@@ -13,6 +13,7 @@ packages=(
   libzip-dev libsodium-dev qt6-webengine-dev qtkeychain-qt6-dev libsecret-1-0
   libavdevice-dev libavformat-dev libavcodec-dev libavfilter-dev
   libswscale-dev libswresample-dev libavutil-dev ffmpeg
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libbenchmark-dev
   xvfb xauth
 )

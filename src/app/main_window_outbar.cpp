@@ -17,6 +17,7 @@
 #include "core/heartbeat.h"
 #include "core/logs.h"
 #include "core/themed_frame.h"
+#include "filters/ui/tavi_grabber.h"
 #include "network/ui/tavi_netzwerk.h"
 #include "publish/ui/site_transfer_windows.h"
 #include "publish/ui/webclient_windows.h"
@@ -94,6 +95,9 @@ void Tavi_MDI::connectRegistry() {
         case LangCaption::T_Konferenz:
             if (Konferenz_Class* k = controller().Finde_Item3(webcam))
                 open_konferenz_window(*this, *k);
+            break;
+        case LangCaption::T_Grabber:
+            show_grabber_window(*this, webcam);
             break;
         case LangCaption::T_WebClient:
             if (WebClient_Class* client = controller().Finde_Item2(webcam))

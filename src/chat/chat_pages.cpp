@@ -82,33 +82,6 @@ QString read_chat_template(ChatPage page) {
     return path.isEmpty() ? QString() : read_text_file(path);
 }
 
-QString html_escape(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QStringLiteral("&amp;");
-            break;
-        case '<':
-            out += QStringLiteral("&lt;");
-            break;
-        case '>':
-            out += QStringLiteral("&gt;");
-            break;
-        case '"':
-            out += QStringLiteral("&quot;");
-            break;
-        case '\'':
-            out += QStringLiteral("&#39;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 QString fill_template(const QString& text, const QList<Placeholder>& values) {
     QString out;
     out.reserve(text.size());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/html_text.h"
+
 #include <QList>
 #include <QString>
 
@@ -40,10 +42,6 @@ ChatPage chat_page(const QString& pageName);
 QString chat_template_path(ChatPage page);
 // The whole template, "" when it is missing or cannot be read.
 QString read_chat_template(ChatPage page);
-
-// Text made safe to stand in a page, as element content or in a quoted attribute:
-// & < > " ' become character references.
-QString html_escape(const QString& text);
 
 // A template with its placeholders ("%%NickName%%", …) replaced, in one pass: a value is
 // never searched for placeholders itself.

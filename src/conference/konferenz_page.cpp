@@ -2,33 +2,6 @@
 
 #include <QRegularExpression>
 
-QString html_escaped(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '\'':
-            out += QLatin1String("&#39;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 bool is_stream_url(const QString& text) {
     static const QRegularExpression plain(
         QStringLiteral("^(?:https?|mmsh?)://[^\\s\\x{0}-\\x{1f}\\x{7f}]+$"),
@@ -37,7 +10,7 @@ bool is_stream_url(const QString& text) {
 }
 
 QString page_address(const QString& address) {
-    return is_stream_url(address) ? html_escaped(address) : QString::fromLatin1(kNoAddress);
+    return is_stream_url(address) ? html_escape(address) : QString::fromLatin1(kNoAddress);
 }
 
 QString fill_konferenz_template(const QString& text, const KonferenzPageValues& values) {
@@ -52,7 +25,7 @@ QString fill_konferenz_template(const QString& text, const KonferenzPageValues& 
         out += QStringView(text).mid(done, m.capturedStart() - done);
         const QStringView name = m.capturedView(1);
         if (name == u"webcamname")
-            out += html_escaped(values.webcamName);
+            out += html_escape(values.webcamName);
         else if (name == u"webcamname2")
             out += QLatin1String(kRemoteName);
         else if (name == u"Adresse")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/html_text.h"
+
 #include <QString>
 
 // The conference page: its file name and the values its template's placeholders take.
@@ -17,9 +19,6 @@
 inline constexpr const char* kRemoteName = "REMOTE";
 // What an address that is not a plain stream address becomes in the page.
 inline constexpr const char* kNoAddress = "about:blank";
-
-// & < > " ' as character references.
-QString html_escaped(const QString& text);
 
 // A plain stream address: "http://", "https://", "mms://" or "mmsh://" (any case) followed
 // by at least one character, none of them blank or a control character.

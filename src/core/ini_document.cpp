@@ -181,6 +181,14 @@ QStringList IniDocument::sections() const {
     return names;
 }
 
+QStringList IniDocument::keys(const QString& section) const {
+    QStringList out;
+    if (const Section* s = findSection(section))
+        for (const Entry& e : s->entries)
+            out << e.key;
+    return out;
+}
+
 namespace {
 
 QString escape_key(const QString& key) {

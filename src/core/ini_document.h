@@ -44,6 +44,8 @@ public:
     bool removeValue(const QString& section, const QString& key);
 
     QStringList sections() const;
+    // The keys of a section in file order (empty when there is no such section).
+    QStringList keys(const QString& section) const;
     // The escaped-mode text of the whole document, one "\n"-ended line each.
     QString serialize() const;
 

@@ -1,5 +1,6 @@
 #include "publish/webclient_class.h"
 
+#include "chat/chat_class.h"
 #include "core/authorization.h"
 #include "core/encoder_view.h"
 #include "core/funktionen.h"
@@ -39,8 +40,7 @@ const Setting<QString> kFTPquelle{"mvarFTPquelle", QString()}; // written, never
 const Setting<QString> kFTPzielpfad{"mvarFTPzielpfad", QStringLiteral("/")};
 const Setting<QString> kFTPzieldatei{"mvarFTPzieldatei"}; // default: Zieldatei
 
-// The chat server's port, read from its stored setting until the chat server object
-// offers it (then: ask that object instead of this declaration).
+// The chat server's stored port, for the time before the chat server has read its settings.
 const Setting<qint32> kChatServerPort{QStringLiteral("ChatServer_Class"), "mvarServerPort", 8079};
 
 const QString kTavi = QStringLiteral("Tavi");
@@ -215,7 +215,9 @@ void WebClient_Class::init_Urls() {
 }
 
 qint32 WebClient_Class::chat_server_port() {
-    return kChatServerPort.read();
+    // The port the server listens on (a lower one after a fallback), else the stored one.
+    const qint32 listening = chat().ServerPort();
+    return listening > 0 ? listening : kChatServerPort.read();
 }
 
 QString WebClient_Class::generate_aus_vorlage(const QString& text) {

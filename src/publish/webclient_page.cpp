@@ -67,33 +67,6 @@ QString page_file_name(const QString& vorlage, const QString& webcam) {
     return name;
 }
 
-QString html_escape(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '\'':
-            out += QLatin1String("&#39;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 QString url_file_name(const QString& fileName) {
     // RFC 3986 path segment characters stay; everything else (blanks, "#", "?", "%",
     // non-ASCII) is percent-encoded.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/html_text.h"
+
 #include <QString>
 
 // The viewer page of a webcam as text: the reference block a template must contain, the
@@ -29,8 +31,6 @@ QString script_block();
 // become "_" as well.
 QString page_file_name(const QString& vorlage, const QString& webcam);
 
-// The text with every special character of HTML (& < > " ') written as an entity.
-QString html_escape(const QString& text);
 // A file name as a relative URL: characters outside a URL path segment percent-encoded.
 QString url_file_name(const QString& fileName);
 

@@ -198,6 +198,9 @@ void Controller_Class::heartbeat_encoders() {
     for (Encoder_Class* encoder : std::as_const(encoders_)) {
         if (encoder->GetStates().EncoderState != QStringLiteral("RUNNING")) continue;
         encoder->UpdateProgress();
+        // Scheduled snapshots, motion snapshots and the clean-up of the webcam's grabber.
+        Filter_Class* filter = Finde_Item5(encoder->WebcamName);
+        if (filter && filter->IGMDactiv()) filter->Do_IG(false);
     }
 }
 

@@ -76,7 +76,8 @@ public:
     void Build();
     void Outbarclick(const cItem* item);
     void place_progressbars();
-    // The heartbeat's work for the webcams: the progress of every running encoder.
+    // The heartbeat's work for the webcams: the progress of every running encoder and the
+    // snapshots of its grabber (Do_IG) when the grabber is on.
     void heartbeat_encoders();
 
     Encoder_Class* Finde_FirstItem() const;

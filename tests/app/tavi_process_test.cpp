@@ -96,6 +96,15 @@ int mode_of(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
+// How often a folder is named in a log (its subfolders not counted).
+qsizetype count_path(const QByteArray& log, const QString& folder) {
+    const QByteArray path = QFile::encodeName(folder);
+    qsizetype n = 0;
+    for (qsizetype at = log.indexOf(path); at >= 0; at = log.indexOf(path, at + 1))
+        if (at + path.size() >= log.size() || log.at(at + path.size()) != '/') ++n;
+    return n;
+}
+
 } // namespace
 
 TEST_F(TaviProcess, FreshStartSecondInstanceAndSigterm) {
@@ -106,7 +115,7 @@ TEST_F(TaviProcess, FreshStartSecondInstanceAndSigterm) {
     const QByteArray status = read_all(statusLog());
     for (const char* folder : {"Files", "Grabber", "Temp", "Update", "Web"}) {
         EXPECT_TRUE(QDir(program(folder)).exists()) << folder;
-        EXPECT_EQ(status.count(QFile::encodeName(program(folder))), 1) << folder;
+        EXPECT_EQ(count_path(status, program(folder)), 1) << folder;
     }
     // The start trace goes right after the welcome line.
     QDeadlineTimer gone(kWaitMs);
@@ -398,7 +407,7 @@ TEST_F(TaviProcess, TinyLogLimitsArchiveDuringStartUpAndLoseNoLine) {
     EXPECT_TRUE(status.endsWith("\tTavi\tProgramm wird beendet...\"\r\n"));
     // Every folder line of the first start is there once: no archive replaced another.
     for (const char* folder : {"Files", "Grabber", "Temp", "Update", "Web"})
-        EXPECT_EQ(status.count(QFile::encodeName(program(folder))), 1) << folder;
+        EXPECT_EQ(count_path(status, program(folder)), 1) << folder;
     const QDir logs(program("logs"));
     EXPECT_GT(logs.entryList({"*_Status_Logfile.log.zip"}).size(), 3);
     EXPECT_TRUE(logs.entryList({"*_Status_Logfile.log", "*_Error_Logfile.log"}).isEmpty());

@@ -114,7 +114,7 @@ TEST(PageSafety, OnlyPlainStreamAddressesBecomeLinks) {
         SCOPED_TRACE(c.address);
         EXPECT_EQ(is_stream_url(address), c.plain);
         const QString page = fill_konferenz_template("%%Adresse%%", {"A", address, ""});
-        EXPECT_EQ(page, c.plain ? html_escaped(address) : QString(kNoAddress));
+        EXPECT_EQ(page, c.plain ? html_escape(address) : QString(kNoAddress));
     }
 }
 

@@ -79,6 +79,8 @@ TEST(IniDocument, AnyKeyAndSectionNameRoundTrips) {
     }
     // Nothing more came back than went in.
     EXPECT_EQ(back.sections(), doc.sections());
+    EXPECT_EQ(back.keys("Keys"), names);
+    EXPECT_EQ(back.keys("No such section"), QStringList{});
     EXPECT_EQ(back.serialize(), doc.serialize());
 }
 

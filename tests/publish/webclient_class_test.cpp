@@ -1,11 +1,13 @@
 #include "webclient_fixture.h"
 
+#include "chat/chat_class.h"
 #include "core/authorization.h"
 #include "core/funktionen.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTcpServer>
 
 namespace {
 
@@ -149,6 +151,38 @@ TEST_F(WebClientTest, ChatBlockOnAirOnlyWithThePortOfTheChatServer) {
     c.setWithChat(false);
     onAir();
     EXPECT_FALSE(c.generate_aus_vorlage(block).contains("IFrame"));
+}
+
+TEST_F(WebClientTest, ChatAddressHasThePortTheChatServerFellBackTo) {
+    // The stored port is taken: the server listens one lower, and the page must send the
+    // viewers there, not to the stored port.
+    QTcpServer taken;
+    int port = 0;
+    for (int attempt = 0; attempt < 20 && !taken.isListening(); ++attempt) {
+        port = media_test::freePort();
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, quint16(port - 1))) {
+            probe.close();
+            taken.listen(QHostAddress::LocalHost, quint16(port));
+        }
+    }
+    ASSERT_TRUE(taken.isListening());
+    save_setting("ChatServer_Class", "mvarServerAktiv", "1");
+    save_setting("ChatServer_Class", "mvarServerPort", QString::number(port));
+    chat().setListenAddress(QHostAddress::LocalHost);
+    chat().Init_ChatServer();
+    chat().apply_settings();
+    ASSERT_TRUE(chat().listen_socket() && chat().listen_socket()->isListening());
+    EXPECT_EQ(chat().ServerPort(), port - 1);
+
+    WebClient_Class& c = make();
+    c.setWithChat(true);
+    onAir();
+    EXPECT_TRUE(c.generate_aus_vorlage(WebClient_Class::get_Scriptblock())
+                    .contains(QStringLiteral("http://203.0.113.7:%1/login.html").arg(port - 1)));
+
+    chat().setServerAktiv(false);
+    chat().apply_settings();
 }
 
 TEST_F(WebClientTest, SettingsValuesAreEscapedInThePage) {

@@ -4,6 +4,7 @@
 #include "core/languages.h"
 #include "core/logs.h"
 #include "core/settings_store.h"
+#include "filters/filter_class.h"
 #include "support/log_lines.h"
 #include "support/temp_env.h"
 
@@ -20,6 +21,7 @@ protected:
         languages().load_language();
         start_logs_for_test();
         error_log().set_Show_Errors(false); // no boxes among the ones the tests answer
+        Filter_Class::resetCountForTests(); // every test a fresh run: filter numbers from 1
     }
     void TearDown() override {
         set_dialogs(nullptr);

@@ -16,10 +16,10 @@ struct AVFrame;
 // a static initialiser or at program start); the engine's video source creates instances by name
 // (MediaEngine::addTransformPlugin) and runs them in the order they were added.
 //
-// Threads: configure() is called on the thread that owns the engine (GUI); start(), process()
-// and stop() on the capture thread of the video source. A filter that reads settings in
-// process() which configure() may change guards them itself. Filters must not block: process()
-// runs once per encoded picture.
+// Threads: configure() and outputs() are called on the thread that owns the engine (GUI);
+// start(), process() and stop() on the capture thread of the video source. A filter that reads
+// settings in process() which configure() may change guards them itself. Filters must not block:
+// process() runs once per encoded picture.
 namespace media {
 
 class FrameFilter {
@@ -39,6 +39,9 @@ public:
     virtual void process(AVFrame* frame, int64_t timeMs) = 0;
     // After the last picture of a session.
     virtual void stop() {}
+    // Values the filter sets itself while it runs (a snapshot request served, motion seen),
+    // by the same keys as its settings. Thread-safe; empty for a filter that sets none.
+    virtual QVariantMap outputs() const { return {}; }
 };
 
 using FrameFilterFactory = std::function<std::unique_ptr<FrameFilter>()>;
