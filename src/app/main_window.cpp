@@ -3,6 +3,7 @@
 #include "admin/ui/frm_tip.h"
 #include "admin/ui/tavi_about.h"
 #include "admin/ui/tavi_logfiles.h"
+#include "admin/ui/tavi_syscheck.h"
 #include "core/authorization.h"
 #include "core/dialogs.h"
 #include "core/heartbeat.h"
@@ -10,6 +11,7 @@
 #include "core/logs.h"
 #include "core/themed_frame.h"
 #include "core/ui/translate_window.h"
+#include "network/ui/frm_router.h"
 #include "platform/desktop.h"
 #include "platform/program_folder.h"
 #include "platform/system_load.h"
@@ -156,8 +158,10 @@ void Tavi_MDI::buildMenus() {
     connect(addEntry(help, QStringLiteral("&Tips und Tricks"), QStringLiteral("mnu_Tips")),
             &QAction::triggered, this, [this] { open_tips_window(*this); });
     help->addSeparator();
-    addEntry(help, QStringLiteral("System Check"), QStringLiteral("mnu_SystemCheck"));
-    addEntry(help, QStringLiteral("Router Check"), QStringLiteral("mnu_RouterCheck"));
+    connect(addEntry(help, QStringLiteral("System Check"), QStringLiteral("mnu_SystemCheck")),
+            &QAction::triggered, this, [this] { open_syscheck_window(*this); });
+    connect(addEntry(help, QStringLiteral("Router Check"), QStringLiteral("mnu_RouterCheck")),
+            &QAction::triggered, this, [this] { open_router_window(*this); });
     help->addSeparator();
     connect(addEntry(help, QStringLiteral("&Info"), QStringLiteral("mnu_Info")),
             &QAction::triggered, this, [this] { open_about_window(this); });

@@ -2,6 +2,7 @@
 
 #include "admin/ui/tavi_admin.h"
 #include "admin/ui/tavi_allgemein.h"
+#include "admin/ui/tavi_syscheck.h"
 #include "app/main_window.h"
 #include "chat/chat_class.h"
 #include "chat/ui/tavi_chat_client.h"
@@ -17,9 +18,11 @@
 #include "core/logs.h"
 #include "core/themed_frame.h"
 #include "filters/ui/tavi_grabber.h"
+#include "network/ui/tavi_netzwerk.h"
 #include "publish/ui/site_transfer_windows.h"
 #include "publish/ui/webclient_windows.h"
 #include "publish/webclient_class.h"
+#include "update/ui/tavi_update.h"
 #include "webcam/controller_class.h"
 #include "webcam/menuaufrufe.h"
 #include "webcam/ui/encoder_windows.h"
@@ -80,6 +83,11 @@ void Tavi_MDI::connectRegistry() {
     registry.openers().administration = [this] { open_admin_window(*this); };
     heartbeat_->hooks().encoders = [] { controller().heartbeat_encoders(); };
     registry.openers().allgemeines = [this] { open_allgemein_window(*this); };
+    registry.openers().network = [this] { open_netzwerk_window(*this); };
+    system_check_chat_server() = {
+        [] { return int(chat().ServerPort()); }, [] { return chat().ServerAktiv(); },
+        [](bool on) { chat().setServerAktiv(on); }, [] { chat().apply_settings(); }};
+    registry.openers().online_update = [this] { open_update_window(*this); };
     // A webcam band's items: the encoder's windows (open_webcam_item) and the windows of
     // the webcam's other objects.
     registry.openers().webcam_window = [this](const QString& webcam, LangCaption item) {
@@ -125,6 +133,9 @@ void Tavi_MDI::disconnectRegistry() {
         registry.openers().administration = nullptr;
         heartbeat_->hooks().encoders = nullptr;
         registry.openers().allgemeines = nullptr;
+        registry.openers().network = nullptr;
+        system_check_chat_server() = {};
+        registry.openers().online_update = nullptr;
         registry.openers().webcam_window = nullptr;
         uninstall_encoder_windows(*this);
         uninstall_site_transfer(*this);

@@ -1,5 +1,6 @@
 #include "network/netzwerk.h"
 
+#include "core/authorization.h"
 #include "core/busy_pointer.h"
 #include "core/funktionen.h"
 #include "core/languages.h"
@@ -23,6 +24,8 @@ constexpr int kMaxConnections = 256;
 // Addresses taken from one adapter and rows read from the address table.
 constexpr int kPerAdapter = 9;
 constexpr int kTableRows = 11;
+// The password protection of the network settings.
+constexpr int kNetworkProtection = 9;
 
 const Setting<QString> kOnlineverbindung{kOwner, "mvarOnlineverbindung", QString()};
 const Setting<qint16> kWievielteIp{kOwner, "mvarwievielte_IP", 0};
@@ -320,6 +323,22 @@ QString Netzwerk::get_PCName() {
         return QStringLiteral("Error");
     }
     return host.HostName().trimmed();
+}
+
+// --- The network window ------------------------------------------------------------------
+
+void Netzwerk::show_Netzwerk(const std::function<void()>& open) {
+    Trace trace(kOwner, QStringLiteral("show_Netzwerk"));
+    log_status(kOwner, QStringLiteral("Öffne Netzwerk ..."));
+    if (verifiziere_authentification(kNetworkProtection) && open) open();
+    clear_statuspanel();
+}
+
+void Netzwerk::unload_Netzwerk(const std::function<void()>& close) {
+    Trace trace(kOwner, QStringLiteral("unload_Netzwerk"));
+    log_status(kOwner, QStringLiteral("Unload Netzwerk ..."));
+    if (close) close();
+    clear_statuspanel();
 }
 
 Netzwerk& netzwerk() {

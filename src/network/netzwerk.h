@@ -89,6 +89,12 @@ public:
     // The host name, "Error" when the system does not tell it.
     QString get_PCName();
 
+    // Opening the network window: Status "Öffne Netzwerk ...", the password check of the
+    // network settings (9) and, when it passes, open (loads, shows and focuses the
+    // window); clear_statuspanel. Closing it: Status "Unload Netzwerk ...", close.
+    void show_Netzwerk(const std::function<void()>& open);
+    void unload_Netzwerk(const std::function<void()>& close);
+
     // --- Seams for tests -----------------------------------------------------------------
     void set_address_sources(AddressSources sources) { sources_ = std::move(sources); }
     void set_online_probe(std::function<bool()> probe) { onlineProbe_ = std::move(probe); }

@@ -62,7 +62,9 @@ bool on_air(const EncoderView& encoder) {
 
 } // namespace
 
-WebClient_Class::~WebClient_Class() = default;
+WebClient_Class::~WebClient_Class() {
+    unregister_webclient_view(this);
+}
 
 QString WebClient_Class::section() const {
     return QStringLiteral("WebClient_Class ") + WebcamName;
@@ -86,6 +88,7 @@ void WebClient_Class::Init_WebClient() {
     const QString errorSource = section() + QStringLiteral(" / Init_WebClient");
     log_debug(traceSource, QStringLiteral("Start Init_WebClient"));
     log_status(WebcamName, QStringLiteral("Initialisieren WebClient Class ..."));
+    register_webclient_view(this);
     const QString s = section();
 
     vorlage_ = kVorlage.read(s, defaultVorlage());

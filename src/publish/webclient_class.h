@@ -2,6 +2,7 @@
 
 #include "core/encoder_partners.h"
 #include "core/webcam_identity.h"
+#include "core/webclient_view.h"
 #include "publish/ftp_password.h"
 #include "publish/site_transfer.h"
 
@@ -20,9 +21,15 @@ class EncoderView;
 // The encoder knows it as its EncoderWebPage: it regenerates the page when it starts and
 // stops and uploads it by the automation flags. The web client window edits everything.
 //
+// The network and system checks know it as its WebClientView (registered by Init_WebClient
+// until it is destroyed).
+//
 // Every setter writes its key at once. The FTP password is kept by FtpPassword (keyring or
 // settings file). GUI thread only.
-class WebClient_Class : public QObject, public WebcamIdentity, public EncoderWebPage {
+class WebClient_Class : public QObject,
+                        public WebcamIdentity,
+                        public EncoderWebPage,
+                        public WebClientView {
     Q_OBJECT
 public:
     using QObject::QObject;
@@ -30,6 +37,7 @@ public:
 
     // The settings section and log source: "WebClient_Class " + webcam name.
     QString section() const;
+    QString webClientWebcam() const override { return WebcamName; }
 
     void Init_WebClient();
 
@@ -44,8 +52,8 @@ public:
     void setZieldatei(const QString& v);
     qint16 Option_Anzeige() const { return optionAnzeige_; }
     void setOption_Anzeige(qint16 v);
-    qint16 Option_Adresse() const { return optionAdresse_; }
-    void setOption_Adresse(qint16 v);
+    qint16 Option_Adresse() const override { return optionAdresse_; }
+    void setOption_Adresse(qint16 v) override;
     qint16 Option_Groesse() const { return optionGroesse_; }
     void setOption_Groesse(qint16 v);
     qint16 Groesse_Breite() const { return groesseBreite_; }
@@ -119,7 +127,7 @@ public:
 
     // The web client window (opened and closed through the window library's functions).
     void Show_WebClient();
-    void Unload_WebClient();
+    void Unload_WebClient() override;
 
     // The window library's side of Show_WebClient and Unload_WebClient.
     struct Windows {

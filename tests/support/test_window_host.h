@@ -29,6 +29,8 @@ public:
     void addChildWindow(QWidget* window) override {
         QMdiSubWindow* sub = mdi_->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose, false);
+        // As in the program's main window: the frame keeps the size the window gave itself.
+        sub->resize(window->size() + sub->size() - sub->contentsRect().size());
         sub->hide();
     }
     QRect hostGeometry() const override { return geometry(); }

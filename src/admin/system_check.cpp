@@ -1,0 +1,192 @@
+#include "admin/system_check.h"
+
+#include "admin/loopback_test.h"
+#include "core/busy_pointer.h"
+#include "core/dialogs.h"
+#include "core/encoder_view.h"
+#include "core/funktionen.h"
+#include "core/languages.h"
+#include "core/logs.h"
+#include "core/setting.h"
+#include "core/webclient_view.h"
+#include "network/netzwerk.h"
+#include "network/page_fetch.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// The echo page the network object asks first: it answers with more than four characters.
+const Setting<QString> kTestPage{QStringLiteral("Tavi_SysCheck"), "mvarTestPage",
+                                 QStringLiteral("http://checkip.amazonaws.com/")};
+constexpr int kStopEncoderFirst = 20;
+
+EncoderView* first_encoder() {
+    const QList<EncoderView*> encoders = encoder_views();
+    return encoders.isEmpty() ? nullptr : encoders.first();
+}
+
+} // namespace
+
+QString SystemCheck::test_page() {
+    return kTestPage.read();
+}
+
+QString SystemCheck::state_text(State s) {
+    switch (s) {
+    case State::Reset:
+        return QStringLiteral("unchecked");
+    case State::Running:
+        return QStringLiteral("checking");
+    case State::Passed:
+        return QStringLiteral("OK");
+    case State::Failed:
+        return QStringLiteral("FAILED");
+    }
+    return QString();
+}
+
+StateColour SystemCheck::state_colour(State s) {
+    switch (s) {
+    case State::Reset:
+        return state_colour::kNone;
+    case State::Running:
+        return state_colour::kTransition;
+    case State::Passed:
+        return state_colour::kGood;
+    case State::Failed:
+        return state_colour::kBad;
+    }
+    return state_colour::kNone;
+}
+
+void SystemCheck::set_state(int test, State s) {
+    states_.at(size_t(test)) = s;
+    if (observer_) observer_(test, s);
+}
+
+bool SystemCheck::start_Tests() {
+    log_debug(source_, QStringLiteral("Start Systemtest"));
+    EncoderView* first = first_encoder();
+    if (first && first->isRunning()) {
+        dialogs().message(languages().text(kStopEncoderFirst), source_, MsgIcon::Warning);
+        log_debug(source_, QStringLiteral("Ende Systemtest"));
+        return false;
+    }
+    {
+        BusyPointer busy;
+        for (int i = 0; i < kTests; ++i) {
+            reasons_.at(size_t(i)).clear();
+            set_state(i, State::Reset);
+        }
+        for (int i = 0; i < kTests; ++i) {
+            log_status(source_, QStringLiteral("Start Systemtest ") + QString::number(i));
+            set_state(i, State::Running);
+            QCoreApplication::processEvents();
+            const QString problem = run_test(i);
+            reasons_.at(size_t(i)) = problem;
+            if (!problem.isEmpty())
+                log_debug(source_, QStringLiteral("error at test") + QString::number(i) +
+                                       QStringLiteral(": ") + problem);
+            set_state(i, problem.isEmpty() ? State::Passed : State::Failed);
+            log_debug(source_, QStringLiteral("Status Systemtest ") + QString::number(i) +
+                                   QStringLiteral(": ") + state_text(state(i)));
+        }
+    }
+    clear_statuspanel();
+    log_debug(source_, QStringLiteral("Ende Systemtest"));
+    return true;
+}
+
+QString SystemCheck::run_test(int test) {
+    switch (test) {
+    case 0:
+        return internet_connection();
+    case 1:
+        return internet_access();
+    case 2:
+        return internet_ip();
+    case 3:
+        return stream_port();
+    case 4:
+        return chat_port();
+    case 5:
+        return webclient_settings();
+    }
+    return QStringLiteral("no such test");
+}
+
+QString SystemCheck::internet_connection() {
+    const StateRecord online = netzwerk().get_Onlinestatus();
+    return online.text == QStringLiteral("ONLINE") ? QString()
+                                                   : QStringLiteral("online state ") + online.text;
+}
+
+QString SystemCheck::internet_access() {
+    const QString page = test_page();
+    const PageFetch fetched = fetch_page(page, pageTimeoutMs_);
+    if (!fetched.problem.isEmpty()) return page + QStringLiteral(": ") + fetched.problem;
+    if (fetched.body.size() <= 4) return page + QStringLiteral(": answer too short");
+    return QString();
+}
+
+QString SystemCheck::internet_ip() {
+    netzwerk().Auto_Set_InternetIP();
+    const QString address = netzwerk().akt_IP();
+    return is_public_ip(address)
+               ? QString()
+               : QStringLiteral("the current Internet address is not public: ") + address;
+}
+
+QString SystemCheck::public_address(QString* address) {
+    if (!targetAddress_.isEmpty()) {
+        *address = targetAddress_;
+        return QString();
+    }
+    *address = netzwerk().akt_IP();
+    return is_public_ip(*address)
+               ? QString()
+               : QStringLiteral("the current Internet address is not public: ") + *address;
+}
+
+QString SystemCheck::stream_port() {
+    EncoderView* first = first_encoder();
+    if (!first) return QStringLiteral("no webcam");
+    QString address;
+    const QString problem = public_address(&address);
+    if (!problem.isEmpty()) return problem;
+    LoopbackTiming timing;
+    timing.connectTryMs = connectTryMs_ > 0 ? connectTryMs_ : 100;
+    timing.receiveTryMs = receiveTryMs_ > 0 ? receiveTryMs_ : 200;
+    return loopback_test(address, quint16(first->pullPort()), QStringLiteral("Test8081"), timing);
+}
+
+QString SystemCheck::chat_port() {
+    if (!chat_.port || !chat_.active || !chat_.set_active || !chat_.apply_settings)
+        return QStringLiteral("no chat server");
+    QString address;
+    const QString problem = public_address(&address);
+    if (!problem.isEmpty()) return problem;
+    const bool wasActive = chat_.active();
+    chat_.set_active(false);
+    chat_.apply_settings();
+    LoopbackTiming timing;
+    timing.connectTryMs = connectTryMs_ > 0 ? connectTryMs_ : 200;
+    timing.receiveTryMs = receiveTryMs_ > 0 ? receiveTryMs_ : 100;
+    const QString result =
+        loopback_test(address, quint16(chat_.port()), QStringLiteral("Test8079"), timing);
+    chat_.set_active(wasActive);
+    chat_.apply_settings();
+    return result;
+}
+
+QString SystemCheck::webclient_settings() {
+    EncoderView* first = first_encoder();
+    if (!first) return QStringLiteral("no webcam");
+    WebClientView* client = find_webclient_view(first->webcamName());
+    if (!client) return QStringLiteral("no web client for ") + first->webcamName();
+    if (client->Option_Adresse() != kOptionAdresseInternet)
+        return QStringLiteral("the page shows address option ") +
+               QString::number(client->Option_Adresse());
+    return QString();
+}

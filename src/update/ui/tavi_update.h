@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class Tip;
+class UpdateSession;
+class WindowHost;
+class mycaptions;
+
+// The online update window: the server list, the local and the published version, the
+// check, the download with its progress; the work is the UpdateSession's.
+class Tavi_Update : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tavi_Update(QWidget* parent = nullptr);
+    ~Tavi_Update() override;
+
+    static int designWidth();
+    static int designHeight();
+
+    void Form_Load(const WindowHost* main);
+    // Caption, the local version, a fresh session, the server list with entry 0.
+    void init();
+
+    UpdateSession* session() const { return session_; }
+    QComboBox* serverList() const { return servers_; }
+    mycaptions* localVersionField() const { return v1_; }
+    mycaptions* serverVersionField() const { return v2_; }
+    QPushButton* testButton() const { return test_; }
+    QPushButton* downloadButton() const { return download_; }
+    QPushButton* okButton() const { return ok_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QProgressBar* progressBar() const { return progress_; }
+    QLabel* titleLabel() const { return title_; }
+
+private:
+    void close_window();
+
+    UpdateSession* session_ = nullptr;
+    QLabel* title_ = nullptr;
+    QComboBox* servers_ = nullptr;
+    mycaptions* v1_ = nullptr;
+    mycaptions* v2_ = nullptr;
+    Tip* tip_ = nullptr;
+    QPushButton* test_ = nullptr;
+    QPushButton* download_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+};
+
+// The navigation bar's "Online Update" (the password check has passed): the window, made
+// on first use in main's window area, initialised and shown in front.
+void open_update_window(WindowHost& main);

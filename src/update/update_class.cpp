@@ -1,0 +1,295 @@
+#include "update/update_class.h"
+
+#include "core/funktionen.h"
+#include "core/languages.h"
+#include "core/logs.h"
+#include "network/page_fetch.h"
+#include "platform/program_folder.h"
+#include "publish/ftp_class.h"
+#include "update/update_version.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+const QString kOwner = QStringLiteral("Update_Class");
+const QString kFtpSource = QStringLiteral("FTP_UPDATE");
+const QString kFtpErrorSource = QStringLiteral("FTP-Update");
+constexpr int kNoServerText = 80;
+constexpr qint16 kFtpTimeoutSeconds = 20;
+// An e-mail-style anonymous password of nine characters.
+const QString kAnonymousPassword = QStringLiteral("tavi@tavi");
+
+QString update_folder() {
+    return program_path(QStringLiteral("Update"));
+}
+
+// host and port of "host[:port]".
+QUrl server_url(const QString& server, int defaultPort) {
+    QUrl url(QStringLiteral("http://") + server);
+    if (url.port() < 0) url.setPort(defaultPort);
+    return url;
+}
+
+} // namespace
+
+Update_Class::Update_Class(QObject* parent)
+    : QObject(parent),
+      exeName_(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()) {}
+
+Update_Class::~Update_Class() {
+    terminating_ = true;
+    if (sock_) sock_->abort();
+    if (ftp_) ftp_->BreakeConnection();
+}
+
+void Update_Class::setServer(const QString& server) {
+    server_ = server.isEmpty() ? QStringLiteral("-") : server;
+}
+
+QString Update_Class::localProgram() const {
+    return update_folder() + QLatin1Char('/') + programFileName();
+}
+
+QString Update_Class::localSignature() const {
+    return update_folder() + QLatin1Char('/') + signatureFileName();
+}
+
+void Update_Class::raise(const QString& funktion, const QString& text) {
+    if (!terminating_) emit Error(funktion, text);
+}
+
+QString Update_Class::url(const QString& file) const {
+    return QStringLiteral("http://") + server_ + QLatin1Char('/') + file;
+}
+
+void Update_Class::set_winsock() {
+    Trace trace(kOwner, QStringLiteral("set_winsock"));
+    if (!sock_) sock_ = new QTcpSocket(this);
+}
+
+void Update_Class::set_winsock_ftp() {
+    Trace trace(kOwner, QStringLiteral("set_winsock_ftp"));
+    ftpControl_ = std::make_unique<QSslSocket>();
+    ftpData_ = std::make_unique<QSslSocket>();
+    ftp_ = std::make_unique<Ftp_Class>();
+    ftp_->setTimeout(kFtpTimeoutSeconds);
+    ftp_->setWindowHandle(this);
+    ftp_->setOwnerName(QStringLiteral("Update"));
+    ftp_->init_FTP(ftpControl_.get(), ftpData_.get());
+    ftp_->setPassiveMode(true);
+    ftp_->setUsername(QStringLiteral("anonymous"));
+    ftp_->setPassword(kAnonymousPassword);
+    ftp_->setFTPport(21);
+    connect(ftp_.get(), &Ftp_Class::SessionProtocolMessage, this,
+            [](const QString& message, int) { log_debug(kFtpSource, message); });
+    connect(ftp_.get(), &Ftp_Class::StateChanged, this,
+            [](int state) { log_debug(kFtpSource, QString::number(state)); });
+    connect(ftp_.get(), &Ftp_Class::DownloadProgress, this, [this](qint64 bytes) {
+        if (!signaturePart_) emit Progress(bytes, ftpFileSize_);
+    });
+}
+
+bool Update_Class::ftpOpen(const QString& funktion) {
+    if (!ftp_) set_winsock_ftp();
+    ftp_->CancelAnyCall();
+    ftp_->CloseConnection();
+    const QUrl server = server_url(server_, 21);
+    ftp_->setFtpServer(server.host());
+    ftp_->setFTPport(server.port());
+    if (ftp_->Connect() && ftp_->SetCurrentDirectory(ftpDirectory_)) return true;
+    log_debug(kFtpErrorSource, ftp_->GetFtpErrorDescription(ftp_->FtpGetLastError()));
+    raise(funktion, languages().text(kNoServerText));
+    return false;
+}
+
+QString Update_Class::get_Server_Version() {
+    Trace trace(kOwner, QStringLiteral("get_Server_Version"));
+    if (!useFtp_) {
+        const PageFetch page = fetch_page(url(versionFileName()), httpTimeoutMs_);
+        const QString version =
+            page.problem.isEmpty() ? version_from_file(page.body.toUtf8()) : QString();
+        if (version.isEmpty())
+            raise(QStringLiteral("get_Server_Version"),
+                  page.problem.isEmpty() ? QStringLiteral("no version file") : page.problem);
+        return version;
+    }
+    QDir().mkpath(update_folder());
+    const QString local = update_folder() + QLatin1Char('/') + versionFileName();
+    QFile::remove(local);
+    if (!ftpOpen(QStringLiteral("get_Server_Version"))) return QString();
+    if (ftp_->DownloadFile(versionFileName(), local, 0, 0))
+        log_debug(kFtpSource, QStringLiteral("get_Server_Version sucessful"));
+    QFile file(local);
+    if (!file.open(QIODevice::ReadOnly)) return QString();
+    return version_from_file(file.read(4096));
+}
+
+QString Update_Class::GetFileSize() {
+    Trace trace(kOwner, QStringLiteral("GetFileSize"));
+    if (useFtp_) {
+        if (!ftpOpen(QStringLiteral("GetFileSize"))) return QStringLiteral("0");
+        if (!ftp_->EnumFiles()) return QStringLiteral("0");
+        const QString size = ftp_->get_Filesize(programFileName());
+        ftpFileSize_ = size.toLongLong();
+        log_debug(kFtpSource, QStringLiteral("GetFileSize sucessful"));
+        return size;
+    }
+    QNetworkAccessManager manager;
+    QNetworkRequest request{QUrl(url(programFileName()))};
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Update Check"));
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(httpTimeoutMs_);
+    QNetworkReply* reply = manager.head(request);
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    reply->deleteLater();
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status != 200 || !length.isValid()) {
+        raise(QStringLiteral("GetFileSize"), reply->error() != QNetworkReply::NoError
+                                                 ? reply->errorString()
+                                                 : QStringLiteral("no Content-Length"));
+        return QStringLiteral("0");
+    }
+    return QString::number(length.toLongLong());
+}
+
+bool Update_Class::DoDownload() {
+    Trace trace(kOwner, QStringLiteral("DoDownload"));
+    QDir().mkpath(update_folder());
+    QFile::remove(localProgram());
+    QFile::remove(localSignature());
+    if (useFtp_) {
+        signaturePart_ = false;
+        if (!ftpOpen(QStringLiteral("DoDownload"))) return false;
+        emit Start();
+        if (!ftp_->DownloadFile(programFileName(), localProgram(), 1, 0)) {
+            raise(QStringLiteral("DoDownload"),
+                  ftp_->GetFtpErrorDescription(ftp_->FtpGetLastError()));
+            return false;
+        }
+        signaturePart_ = true;
+        const bool signature = ftp_->DownloadFile(signatureFileName(), localSignature(), 1, 0);
+        signaturePart_ = false;
+        if (!signature) {
+            raise(QStringLiteral("DoDownload"),
+                  QStringLiteral("no signature: ") +
+                      ftp_->GetFtpErrorDescription(ftp_->FtpGetLastError()));
+            return false;
+        }
+        log_debug(kFtpSource, QStringLiteral("DoDownload sucessful"));
+        emit Finished();
+        return true;
+    }
+    if (!startHttp(programFileName(), localProgram(), false)) return false;
+    emit Start();
+    return true;
+}
+
+bool Update_Class::startHttp(const QString& file, const QString& local, bool signature) {
+    const QString full = server_ + QLatin1Char('/') + file;
+    const qsizetype slash = full.indexOf(QLatin1Char('/'));
+    host_ = full.left(slash);
+    path_ = full.mid(slash);
+    localFile_ = local;
+    signaturePart_ = signature;
+    httpDone_ = false;
+    reader_ = HttpResponseReader();
+    if (sock_) {
+        sock_->disconnect(this);
+        sock_->abort();
+        sock_->deleteLater();
+    }
+    sock_ = new QTcpSocket(this);
+    connect(sock_, &QTcpSocket::connected, this, &Update_Class::httpConnected);
+    connect(sock_, &QTcpSocket::readyRead, this, &Update_Class::httpData);
+    connect(sock_, &QTcpSocket::disconnected, this, &Update_Class::httpClosed);
+    connect(sock_, &QTcpSocket::errorOccurred, this, &Update_Class::httpFailed);
+    const QUrl server = server_url(host_, 80);
+    if (server.host().isEmpty()) {
+        raise(QStringLiteral("DoDownload"), QStringLiteral("no update server"));
+        return false;
+    }
+    sock_->connectToHost(server.host(), quint16(server.port()));
+    return true;
+}
+
+void Update_Class::httpConnected() {
+    const QByteArray request = "GET " + path_.toUtf8() + " HTTP/1.1\r\nHost: " + host_.toUtf8() +
+                               "\r\nAccept: */*\r\nConnection: close\r\n\r\n";
+    if (sock_->write(request) != request.size())
+        raise(QStringLiteral("DoDownload"), sock_->errorString());
+}
+
+void Update_Class::httpData() {
+    if (httpDone_) return;
+    const HttpResponseReader::Piece piece = reader_.feed(sock_->readAll());
+    if (!piece.problem.isEmpty()) {
+        httpDone_ = true;
+        sock_->abort();
+        raise(QStringLiteral("mSockCtrl_DataArrival"), piece.problem);
+        return;
+    }
+    if (piece.body.isEmpty()) return;
+    QFile file(localFile_);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered) ||
+        file.write(piece.body) != piece.body.size()) {
+        httpDone_ = true;
+        sock_->abort();
+        raise(QStringLiteral("mSockCtrl_DataArrival"), file.errorString());
+        return;
+    }
+    if (!signaturePart_) emit Progress(reader_.received(), reader_.contentLength());
+}
+
+void Update_Class::httpClosed() {
+    if (httpDone_) return;
+    httpData(); // what arrived with the close
+    if (httpDone_) return;
+    httpDone_ = true;
+    if (!reader_.complete()) {
+        raise(QStringLiteral("mSockCtrl_Close"),
+              QStringLiteral("download incomplete: %1 of %2 bytes")
+                  .arg(reader_.received())
+                  .arg(reader_.contentLength()));
+        return;
+    }
+    if (!signaturePart_) {
+        // The signature comes the same way, once this socket has finished closing.
+        QTimer::singleShot(0, this,
+                           [this] { startHttp(signatureFileName(), localSignature(), true); });
+        return;
+    }
+    emit Finished();
+}
+
+void Update_Class::httpFailed() {
+    // The server closing the connection is the normal end of the answer.
+    if (sock_->error() == QAbstractSocket::RemoteHostClosedError) return;
+    if (httpDone_) return;
+    httpDone_ = true;
+    raise(QStringLiteral("DoDownload"), sock_->errorString());
+}
+
+void Update_Class::cancel_download() {
+    httpDone_ = true;
+    if (sock_) sock_->abort();
+    if (ftp_) {
+        ftp_->CancelAnyCall();
+        ftp_->BreakeConnection();
+    }
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "update/http_response_reader.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class Ftp_Class;
+class QSslSocket;
+class QTcpSocket;
+
+// The online update's network work: the version published on an update server, the size
+// of the update program, and its download into the folder "Update" of the program folder
+// together with its detached signature (exe + "_Update.exe.sig"), which decides whether
+// it may run (update_launch.h).
+//
+// Two modes: HTTP with an own socket (the download runs in the background and reports
+// through the events), or FTP with the program's FTP client (every call runs to its end
+// while events keep running). Server is "host" or "host:port" (HTTP 80, FTP 21).
+//
+// Events: Start, Progress(bytes so far, size), Finished (the program and its signature
+// are on disk), Error(operation, text). GUI thread only.
+class Update_Class : public QObject {
+    Q_OBJECT
+public:
+    explicit Update_Class(QObject* parent = nullptr);
+    ~Update_Class() override;
+
+    QString Server() const { return server_; }
+    // "" is stored as "-".
+    void setServer(const QString& server);
+    QString FtpDirectory() const { return ftpDirectory_; }
+    void setFtpDirectory(const QString& dir) { ftpDirectory_ = dir; }
+    bool UseFtp() const { return useFtp_; }
+    void setUseFtp(bool on) { useFtp_ = on; }
+    // The executable's name without extension, which names the published files (the
+    // running program's by default).
+    QString ExeName() const { return exeName_; }
+    void setExeName(const QString& name) { exeName_ = name; }
+
+    // The published files and where the download puts them.
+    QString versionFileName() const { return exeName_ + QStringLiteral(".txt"); }
+    QString programFileName() const { return exeName_ + QStringLiteral("_Update.exe"); }
+    QString signatureFileName() const { return programFileName() + QStringLiteral(".sig"); }
+    QString localProgram() const;
+    QString localSignature() const;
+
+    // Creates the HTTP socket; Error("set_winsock", …) on failure.
+    void set_winsock();
+    // Creates the FTP client on its own two sockets: time-out 20 s, owner name "Update",
+    // passive mode, anonymous login, port 21.
+    void set_winsock_ftp();
+
+    // The published version, "" (with an Error event) when it cannot be had.
+    QString get_Server_Version();
+    // The update program's size in bytes as text, "0" (with an Error event) on failure.
+    QString GetFileSize();
+    // HTTP: starts the download (true when started). FTP: performs it (true when done).
+    bool DoDownload();
+    // Stops whatever runs; failures ignored.
+    void cancel_download();
+
+    // Seams for tests: the time an HTTP request may take.
+    void set_http_timeout_ms(int ms) { httpTimeoutMs_ = ms; }
+    Ftp_Class* ftp() const { return ftp_.get(); }
+
+signals:
+    void Start();
+    void Progress(qint64 bytesLoaded, qint64 fileSize);
+    void Finished();
+    void Error(const QString& funktion, const QString& errorstring);
+
+private:
+    void raise(const QString& funktion, const QString& text);
+    QString url(const QString& file) const;
+    // HTTP download of one file over the own socket.
+    bool startHttp(const QString& file, const QString& local, bool signature);
+    void httpConnected();
+    void httpData();
+    void httpClosed();
+    void httpFailed();
+    // FTP: connect and change into FtpDirectory; false with the Debug line and Error(T80).
+    bool ftpOpen(const QString& funktion);
+
+    QString server_ = QStringLiteral("-");
+    QString ftpDirectory_;
+    bool useFtp_ = false;
+    QString exeName_;
+    int httpTimeoutMs_ = 15000;
+
+    QTcpSocket* sock_ = nullptr;
+    std::unique_ptr<QSslSocket> ftpControl_;
+    std::unique_ptr<QSslSocket> ftpData_;
+    std::unique_ptr<Ftp_Class> ftp_;
+    qint64 ftpFileSize_ = 0;
+
+    // The running HTTP download.
+    QString host_;
+    QString path_;
+    QString localFile_;
+    bool signaturePart_ = false;
+    bool httpDone_ = false;
+    HttpResponseReader reader_;
+    bool terminating_ = false;
+};

@@ -1,0 +1,134 @@
+#include "update/update_session.h"
+
+#include "core/busy_pointer.h"
+#include "core/dialogs.h"
+#include "core/languages.h"
+#include "core/logs.h"
+#include "update/update_settings.h"
+#include "update/update_version.h"
+
+#include <QCoreApplication>
+
+namespace {
+constexpr int kDownloadQuestion = 79;
+constexpr int kNoServer = 80;
+} // namespace
+
+UpdateSession::UpdateSession(QString caption, QObject* parent)
+    : QObject(parent), caption_(std::move(caption)), localVersion_(local_version_text()) {
+    update_.set_winsock();
+    update_.set_winsock_ftp();
+    connect(&update_, &Update_Class::Start, this, &UpdateSession::started);
+    connect(&update_, &Update_Class::Progress, this, &UpdateSession::progress);
+    connect(&update_, &Update_Class::Error, this, &UpdateSession::failed);
+    connect(&update_, &Update_Class::Finished, this, &UpdateSession::finished);
+}
+
+void UpdateSession::check(int server) {
+    Trace trace(caption_, QStringLiteral("Server_Version check"));
+    show(view_.enable_ok, false);
+    show(view_.enable_test, false);
+    if (server == kServerWeb) {
+        update_.setServer(kUpdateWebServer.read());
+        update_.setUseFtp(false);
+    } else if (server == kServerFtp) {
+        update_.setServer(kUpdateFtpServer.read());
+        update_.setFtpDirectory(QStringLiteral("release"));
+        update_.setUseFtp(true);
+    } else {
+        update_.setServer(QString());
+        update_.setUseFtp(false);
+        show(view_.enable_ok, true);
+        show(view_.enable_test, true);
+        return;
+    }
+    QString version;
+    QString size;
+    {
+        BusyPointer busy;
+        version = update_.get_Server_Version();
+        log_debug(caption_, QStringLiteral("Server: ") + update_.Server());
+        log_debug(caption_, QStringLiteral("Back:") + version);
+        if (!version.isEmpty()) size = update_.GetFileSize();
+    }
+    serverVersion_ = version;
+    if (!version.isEmpty()) show(view_.set_server_version, version);
+    const VersionVerdict verdict = judge_versions(localVersion_, version, size);
+    if (verdict.download) show(view_.set_download_caption, download_caption(size));
+    show(view_.enable_download, verdict.download);
+    show(view_.enable_test, !verdict.download);
+    const QString text = languages().text(verdict.text);
+    log_status(caption_, text);
+    dialogs().message(text, caption_, MsgIcon::Information);
+    show(view_.enable_ok, true);
+}
+
+void UpdateSession::download() {
+    Trace trace(caption_, QStringLiteral("Download_Click"));
+    show(view_.enable_download, false);
+    show(view_.enable_ok, false);
+    if (dialogs().message(languages().text(kDownloadQuestion), caption_, MsgIcon::Question,
+                          MsgButtons::YesNoCancel) != MsgAnswer::Yes) {
+        show(view_.enable_download, true);
+        show(view_.enable_ok, true);
+        return;
+    }
+    if (!update_.DoDownload()) {
+        show(view_.enable_download, true);
+        show(view_.enable_ok, true);
+        log_error(caption_, languages().text(kNoServer));
+    }
+}
+
+void UpdateSession::cancel() {
+    cancelled_ = true;
+    update_.cancel_download();
+    set_busy_pointer(false);
+}
+
+void UpdateSession::started() {
+    log_status(caption_, QStringLiteral("Start download update von ") + localVersion_ +
+                             QStringLiteral(" zu ") + serverVersion_);
+    show(view_.enable_download, false);
+    show(view_.enable_ok, false);
+    set_busy_pointer(true);
+    cancelled_ = false;
+}
+
+void UpdateSession::progress(qint64 bytes, qint64 size) {
+    show(view_.set_progress,
+         size > 0 ? int(qBound(qint64(0), bytes * 100 / size, qint64(100))) : 0);
+}
+
+void UpdateSession::failed(const QString& funktion, const QString& text) {
+    log_error(caption_ + QStringLiteral("/") + funktion, text);
+    cancelled_ = true;
+    show(view_.enable_download, false);
+    show(view_.enable_test, true);
+    show(view_.enable_ok, true);
+    set_busy_pointer(false);
+}
+
+void UpdateSession::finished() {
+    set_busy_pointer(false);
+    log_status(caption_, QStringLiteral("Finished download update von ") + localVersion_ +
+                             QStringLiteral(" zu ") + serverVersion_);
+    show(view_.enable_test, true);
+    show(view_.enable_ok, true);
+    if (cancelled_) return;
+    const UpdateLaunch launch = launch_verified_update(
+        update_.localProgram(), update_.localSignature(), kUpdatePublicKey.read(), starter_);
+    if (!launch.started) {
+        // Nothing runs and the program goes on.
+        log_error(caption_ + QStringLiteral(" / Finished"), launch.problem);
+        dialogs().message(QStringLiteral("Das Update-Programm wurde nicht gestartet: ") +
+                              launch.problem,
+                          caption_, MsgIcon::Error);
+        return;
+    }
+    log_status(caption_, QStringLiteral("Starte Update: ") + update_.localProgram());
+    if (exit_)
+        exit_();
+    else
+        QCoreApplication::exit(0);
+}

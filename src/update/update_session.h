@@ -1,0 +1,69 @@
+#pragma once
+
+#include "update/update_class.h"
+#include "update/update_launch.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+// What the online update window does, apart from its widgets: the version check against
+// the chosen server, the download after the operator's yes, and at its end the start of
+// the update program (only when its signature verifies) and the end of the program.
+//
+// The window shows what the session tells it through View. caption is the window's
+// caption, the source of the log lines. GUI thread only.
+class UpdateSession : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kServerWeb = 0; // "Update Server 1": HTTP
+    static constexpr int kServerFtp = 1; // "Update Server 2": FTP, folder "release"
+
+    struct View {
+        std::function<void(bool)> enable_test;
+        std::function<void(bool)> enable_download;
+        std::function<void(bool)> enable_ok;
+        std::function<void(const QString&)> set_download_caption;
+        std::function<void(const QString&)> set_server_version;
+        std::function<void(int)> set_progress; // 0 … 100
+    };
+
+    explicit UpdateSession(QString caption, QObject* parent = nullptr);
+
+    void set_view(View view) { view_ = std::move(view); }
+    // How the program ends after starting the update program (QCoreApplication::exit(0)
+    // by default) and how the update program is started (a detached process by default).
+    void set_exit(std::function<void()> exit) { exit_ = std::move(exit); }
+    void set_starter(UpdateStarter starter) { starter_ = std::move(starter); }
+
+    Update_Class& update() { return update_; }
+    QString localVersion() const { return localVersion_; }
+    QString serverVersion() const { return serverVersion_; }
+    bool cancelled() const { return cancelled_; }
+
+    // "Jetzt auf neue Updates prüfen." with the server of the list (kServerWeb, kServerFtp).
+    void check(int server);
+    // "Download Update": question T79, on Yes the download.
+    void download();
+    // "Abbrechen" and "OK": the running download stops and nothing is started.
+    void cancel();
+
+private:
+    void started();
+    void progress(qint64 bytes, qint64 size);
+    void failed(const QString& funktion, const QString& text);
+    void finished();
+    template <typename F, typename... A> void show(const F& f, A&&... a) {
+        if (f) f(std::forward<A>(a)...);
+    }
+
+    QString caption_;
+    Update_Class update_;
+    View view_;
+    std::function<void()> exit_;
+    UpdateStarter starter_;
+    QString localVersion_;
+    QString serverVersion_;
+    bool cancelled_ = false;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The check that keeps downloaded code from running unchecked: a detached Ed25519
+// signature (libsodium) of the whole update program, published beside it as
+// exe + "_Update.exe.sig" (the 64 signature bytes, raw or as base64 text), verified against
+// the release public key (base64 of its 32 bytes).
+
+// The largest update program that is checked (and so the largest that can run).
+constexpr qint64 kMaxUpdateProgramBytes = 512LL * 1024 * 1024;
+
+// "" when the signature of data verifies; else the reason it does not.
+QString verify_signature(const QByteArray& data, const QByteArray& signatureFile,
+                         const QString& publicKeyBase64);
+// The same for two files on disk; a missing or unreadable file is a reason as well.
+QString verify_signature_files(const QString& program, const QString& signatureFile,
+                               const QString& publicKeyBase64);

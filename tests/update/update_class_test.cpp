@@ -1,0 +1,326 @@
+#include "update/update_class.h"
+#include "update/update_launch.h"
+#include "update/update_signature.h"
+
+#include "core/dialogs.h"
+#include "core/languages.h"
+#include "platform/program_folder.h"
+#include "support/ftp_test_server.h"
+#include "support/http_test_server.h"
+#include "support/log_lines.h"
+#include "support/media_support.h"
+#include "support/temp_env.h"
+#include "update/signing_key.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray random_bytes(qsizetype size) {
+    QRandomGenerator gen(7);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(gen.bounded(256));
+    return bytes;
+}
+
+// What an update object reported.
+struct Events {
+    int starts = 0;
+    int finished = 0;
+    QList<QPair<qint64, qint64>> progress;
+    QStringList errors; // "Funktion: text"
+
+    explicit Events(Update_Class& u) {
+        QObject::connect(&u, &Update_Class::Start, &context_, [this] { ++starts; });
+        QObject::connect(&u, &Update_Class::Finished, &context_, [this] { ++finished; });
+        QObject::connect(&u, &Update_Class::Progress, &context_, [this](qint64 b, qint64 s) {
+            progress.append({b, s});
+        });
+        QObject::connect(
+            &u, &Update_Class::Error, &context_,
+            [this](const QString& f, const QString& t) { errors << f + QStringLiteral(": ") + t; });
+    }
+    bool ended() const { return finished > 0 || !errors.isEmpty(); }
+
+private:
+    QObject context_; // the connections end with this object
+};
+
+class UpdateClassTest : public ::testing::Test {
+protected:
+    // The sockets of the members need the application object.
+    static void SetUpTestSuite() { media_test::ensureApp(); }
+    void SetUp() override {
+        env_.install_shipped("Lang", {"Deutsch.txt"});
+        languages().reset();
+        languages().load_language();
+        start_logs_for_test();
+        update_.setExeName(QStringLiteral("tavi"));
+        update_.set_http_timeout_ms(5000);
+        update_.set_winsock();
+    }
+    void TearDown() override { languages().reset(); }
+
+    // Publishes a version, a program and its signature over HTTP.
+    void publish_http(const QByteArray& program) {
+        http_.file("/tavi.txt", "9.9.9\r\n");
+        http_.file("/tavi_Update.exe", program);
+        http_.file("/tavi_Update.exe.sig", key_.sign(program));
+        update_.setServer(http_.host());
+        update_.setUseFtp(false);
+    }
+
+    TempEnv env_;
+    SigningKey key_;
+    HttpTestServer http_;
+    Update_Class update_;
+};
+
+} // namespace
+
+TEST_F(UpdateClassTest, HttpVersionSizeAndDownloadWithSignature) {
+    const QByteArray program = random_bytes(300 * 1024);
+    publish_http(program);
+    Events events(update_);
+
+    EXPECT_EQ(update_.get_Server_Version(), "9.9.9");
+    EXPECT_EQ(update_.GetFileSize(), QString::number(program.size()));
+    ASSERT_TRUE(update_.DoDownload());
+    ASSERT_TRUE(media_test::waitFor([&] { return events.ended(); }, 10000));
+    media_test::spin(100);
+
+    EXPECT_TRUE(events.errors.isEmpty()) << events.errors.join("; ").toStdString();
+    EXPECT_EQ(events.starts, 1);
+    EXPECT_EQ(events.finished, 1);
+    EXPECT_EQ(read_all(update_.localProgram()), program);
+    EXPECT_EQ(read_all(update_.localSignature()), key_.sign(program));
+    EXPECT_EQ(QFileInfo(update_.localProgram()).absolutePath(),
+              QDir(program_path("Update")).absolutePath());
+    EXPECT_EQ(
+        verify_signature_files(update_.localProgram(), update_.localSignature(), key_.publicKey()),
+        "");
+    // Progress counts up to the whole file, only for the program.
+    ASSERT_FALSE(events.progress.isEmpty());
+    for (qsizetype i = 1; i < events.progress.size(); ++i)
+        EXPECT_GT(events.progress[i].first, events.progress[i - 1].first);
+    EXPECT_EQ(events.progress.last(), qMakePair(qint64(program.size()), qint64(program.size())));
+    // The request as the server saw it.
+    QByteArray get;
+    for (const QByteArray& r : http_.requests())
+        if (r.startsWith("GET /tavi_Update.exe ")) get = r;
+    EXPECT_TRUE(get.startsWith("GET /tavi_Update.exe HTTP/1.1\r\nHost: " + http_.host().toUtf8() +
+                               "\r\nAccept: */*\r\nConnection: close"))
+        << get.toStdString();
+}
+
+TEST_F(UpdateClassTest, HttpDownloadReplacesAnEarlierDownload) {
+    QDir().mkpath(program_path("Update"));
+    write_all(update_.localProgram(), QByteArray(500000, 'o'));
+    write_all(update_.localSignature(), "old");
+    const QByteArray program = random_bytes(1000);
+    publish_http(program);
+    Events events(update_);
+    ASSERT_TRUE(update_.DoDownload());
+    ASSERT_TRUE(media_test::waitFor([&] { return events.ended(); }, 10000));
+    EXPECT_EQ(events.finished, 1);
+    EXPECT_EQ(read_all(update_.localProgram()), program);
+}
+
+TEST_F(UpdateClassTest, HttpVersionFileFailures) {
+    struct Case {
+        const char* name;
+        QByteArray answer; // empty: no file at all
+    };
+    const Case cases[] = {
+        {"eleven characters", "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n1.2.3456789"},
+        {"error page", "HTTP/1.1 500 Oops\r\nContent-Length: 5\r\n\r\n1.0.0"},
+        {"missing", ""},
+    };
+    for (const Case& c : cases) {
+        HttpTestServer server;
+        if (!c.answer.isEmpty()) server.raw("/tavi.txt", c.answer);
+        update_.setServer(server.host());
+        Events events(update_);
+        EXPECT_EQ(update_.get_Server_Version(), "") << c.name;
+        ASSERT_EQ(events.errors.size(), 1) << c.name;
+        EXPECT_TRUE(events.errors[0].startsWith("get_Server_Version: ")) << c.name;
+    }
+}
+
+TEST_F(UpdateClassTest, HttpDownloadRefusals) {
+    struct Case {
+        const char* name;
+        QByteArray programAnswer; // raw answer for the program; empty: 404
+        bool signature;           // publish a signature
+        QString error;
+    };
+    const QByteArray program = random_bytes(5000);
+    const Case cases[] = {
+        {"no Content-Length", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + program, true,
+         "mSockCtrl_DataArrival: lngContentLength = 0"},
+        {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 9000\r\n\r\n" + program, true,
+         "mSockCtrl_Close: download incomplete: 5000 of 9000 bytes"},
+        {"not found", "", true, "mSockCtrl_DataArrival: HTTP status 404"},
+        {"no signature", "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + program, false,
+         "mSockCtrl_DataArrival: HTTP status 404"},
+    };
+    for (const Case& c : cases) {
+        HttpTestServer server;
+        if (!c.programAnswer.isEmpty()) server.raw("/tavi_Update.exe", c.programAnswer);
+        if (c.signature) server.file("/tavi_Update.exe.sig", key_.sign(program));
+        update_.setServer(server.host());
+        Events events(update_);
+        ASSERT_TRUE(update_.DoDownload()) << c.name;
+        ASSERT_TRUE(media_test::waitFor([&] { return events.ended(); }, 10000)) << c.name;
+        media_test::spin(200);
+        EXPECT_EQ(events.finished, 0) << c.name;
+        EXPECT_EQ(events.errors, QStringList{c.error}) << c.name;
+    }
+}
+
+TEST_F(UpdateClassTest, HttpServerThatIsNotThere) {
+    const int port = media_test::freePort();
+    update_.setServer(QStringLiteral("127.0.0.1:") + QString::number(port));
+    Events events(update_);
+    EXPECT_EQ(update_.get_Server_Version(), "");
+    EXPECT_EQ(update_.GetFileSize(), "0");
+    ASSERT_TRUE(update_.DoDownload());
+    ASSERT_TRUE(media_test::waitFor([&] { return events.errors.size() >= 3; }, 10000));
+    EXPECT_TRUE(events.errors[0].startsWith("get_Server_Version: "));
+    EXPECT_TRUE(events.errors[1].startsWith("GetFileSize: "));
+    EXPECT_TRUE(events.errors[2].startsWith("DoDownload: "));
+    EXPECT_EQ(events.finished, 0);
+}
+
+TEST_F(UpdateClassTest, EmptyServerIsStoredAsDash) {
+    update_.setServer(QString());
+    EXPECT_EQ(update_.Server(), "-");
+}
+
+TEST_F(UpdateClassTest, FtpVersionSizeAndDownloadWithSignature) {
+    if (!FtpTestServer::available()) GTEST_SKIP() << "pyftpdlib is missing";
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkdir("release"));
+    const QByteArray program = random_bytes(200 * 1024);
+    write_all(root.path() + "/release/tavi.txt", "9.9.9\n");
+    write_all(root.path() + "/release/tavi_Update.exe", program);
+    write_all(root.path() + "/release/tavi_Update.exe.sig", key_.sign(program));
+    FtpTestServer server;
+    FtpTestServer::Options options;
+    options.anonymous = true;
+    ASSERT_TRUE(server.start(root.path(), options)) << server.error().toStdString();
+
+    update_.set_winsock_ftp();
+    update_.setServer(QStringLiteral("127.0.0.1:") + QString::number(server.port()));
+    update_.setFtpDirectory("release");
+    update_.setUseFtp(true);
+    Events events(update_);
+    EXPECT_EQ(update_.get_Server_Version(), "9.9.9");
+    EXPECT_EQ(update_.GetFileSize(), QString::number(program.size()));
+    EXPECT_TRUE(update_.DoDownload());
+    EXPECT_TRUE(events.errors.isEmpty()) << events.errors.join("; ").toStdString();
+    EXPECT_EQ(events.starts, 1);
+    EXPECT_EQ(events.finished, 1);
+    EXPECT_EQ(read_all(update_.localProgram()), program);
+    EXPECT_EQ(
+        verify_signature_files(update_.localProgram(), update_.localSignature(), key_.publicKey()),
+        "");
+    ASSERT_FALSE(events.progress.isEmpty());
+    EXPECT_EQ(events.progress.last(), qMakePair(qint64(program.size()), qint64(program.size())));
+    EXPECT_TRUE(has_line(debug_log(), "FTP_UPDATE", "DoDownload sucessful"));
+    EXPECT_TRUE(has_line(debug_log(), "FTP_UPDATE", "get_Server_Version sucessful"));
+    EXPECT_TRUE(has_line(debug_log(), "FTP_UPDATE", "GetFileSize sucessful"));
+
+    // A folder that is not there: the server cannot be used (T80), nothing downloaded.
+    update_.setFtpDirectory("missing");
+    events.errors.clear();
+    EXPECT_FALSE(update_.DoDownload());
+    EXPECT_EQ(events.errors, QStringList{"DoDownload: " + languages().text(80)});
+    EXPECT_FALSE(QFile::exists(update_.localProgram()));
+    EXPECT_FALSE(log_lines(debug_log(), "FTP-Update").isEmpty());
+}
+
+TEST_F(UpdateClassTest, FtpWithoutSignatureFinishesNot) {
+    if (!FtpTestServer::available()) GTEST_SKIP() << "pyftpdlib is missing";
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkdir("release"));
+    write_all(root.path() + "/release/tavi_Update.exe", "program");
+    FtpTestServer server;
+    FtpTestServer::Options options;
+    options.anonymous = true;
+    ASSERT_TRUE(server.start(root.path(), options)) << server.error().toStdString();
+    update_.setServer(QStringLiteral("127.0.0.1:") + QString::number(server.port()));
+    update_.setFtpDirectory("release");
+    update_.setUseFtp(true);
+    Events events(update_);
+    EXPECT_FALSE(update_.DoDownload());
+    EXPECT_EQ(events.finished, 0);
+    ASSERT_EQ(events.errors.size(), 1);
+    EXPECT_TRUE(events.errors[0].startsWith("DoDownload: no signature"))
+        << events.errors[0].toStdString();
+}
+
+// --- Starting the downloaded program ----------------------------------------------------
+
+TEST_F(UpdateClassTest, OnlyAVerifiedProgramIsStarted) {
+    QDir().mkpath(program_path("Update"));
+    const QString program = update_.localProgram();
+    const QString sig = update_.localSignature();
+    const QByteArray script = "#!/bin/sh\necho started > \"$1/mark\"\n";
+    struct Case {
+        const char* name;
+        QByteArray program;
+        QByteArray signature;
+        bool started;
+    };
+    QByteArray tampered = script;
+    tampered.replace("started", "evil!!!");
+    const Case cases[] = {
+        {"signed", script, key_.sign(script), true},
+        {"program changed", tampered, key_.sign(script), false},
+        {"signature of other bytes", script, key_.sign(tampered), false},
+        {"no signature", script, QByteArray(), false},
+    };
+    for (const Case& c : cases) {
+        write_all(program, c.program);
+        QFile::remove(sig);
+        if (!c.signature.isEmpty()) write_all(sig, c.signature);
+        QStringList calls;
+        QStringList arguments;
+        const UpdateLaunch launch = launch_verified_update(
+            program, sig, key_.publicKey(), [&](const QString& p, const QStringList& a) {
+                calls << p;
+                arguments = a;
+                return true;
+            });
+        EXPECT_EQ(launch.started, c.started) << c.name;
+        EXPECT_EQ(launch.problem.isEmpty(), c.started) << c.name;
+        EXPECT_EQ(calls.size(), c.started ? 1 : 0) << c.name;
+        if (c.started) {
+            EXPECT_EQ(arguments, QStringList{program_folder()});
+            EXPECT_TRUE(QFileInfo(program).isExecutable());
+        }
+    }
+}
+
+TEST_F(UpdateClassTest, VerifiedProgramRunsAsItsOwnProcess) {
+    QDir().mkpath(program_path("Update"));
+    const QString program = update_.localProgram();
+    const QByteArray script = "#!/bin/sh\nprintf '%s' \"$1\" > \"$1/mark\"\n";
+    write_all(program, script);
+    write_all(update_.localSignature(), key_.sign(script));
+    const UpdateLaunch launch =
+        launch_verified_update(program, update_.localSignature(), key_.publicKey());
+    ASSERT_TRUE(launch.started) << launch.problem.toStdString();
+    const QString mark = program_folder() + "/mark";
+    ASSERT_TRUE(media_test::waitFor(
+        [&] { return QFile::exists(mark) && !read_all(mark).isEmpty(); }, 10000));
+    EXPECT_EQ(QString::fromUtf8(read_all(mark)), program_folder());
+}
