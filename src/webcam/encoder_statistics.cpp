@@ -4,7 +4,9 @@
 #include "webcam/encoder_statistics.h"
 
 #include "platform/media/media_engine.h"
+#include "platform/media/viewer_request.h"
 #include "webcam/encoder_class.h"
+#include "webcam/encoder_push.h"
 
 #include <QTime>
 
@@ -80,6 +82,14 @@ EncoderStatistics format_engine_statistics(const media::EngineStatistics& st,
     r.archiveSize = thousandths(locale, st.archiveBytes) + QStringLiteral(" KByte");
     r.video = stream_figures(st.video, true, locale);
     r.audio = stream_figures(st.audio, false, locale);
+    if (st.push.configured) {
+        const QLocale l = plain(locale);
+        r.push = EncoderPush::state_text(EncoderPush::State(st.push.state)) +
+                 QStringLiteral(" · %1 KBytes · %2 Kbit/s · %3 Reconnects")
+                     .arg(l.toString(qulonglong(st.push.bytes / 1024)),
+                          l.toString(qlonglong(st.push.currentBitrate / 1000)),
+                          l.toString(qulonglong(st.push.reconnects)));
+    }
     return r;
 }
 
@@ -104,6 +114,7 @@ EncoderStatistics Encoder_Class::get_statistics() {
         }
         r.connectTimes << time;
         r.clientAddresses << client.address;
+        r.clientKinds << QString::fromLatin1(media::viewerKindName(client.kind));
     }
 
     if (session_) {

@@ -32,12 +32,16 @@ struct EncoderStatistics {
     QString clientsMax;
     QStringList connectTimes;    // one per connected viewer
     QStringList clientAddresses; // one per connected viewer
+    QStringList clientKinds;     // one per connected viewer: "player", "Windows Media", "browser"
     QString archiveDuration;     // " s"
     QString archiveSize;         // " KByte"
     QString limitDuration;       // " s"
     QString limitSize;           // " KByte"
     StreamFigures video;
     StreamFigures audio;
+    // The push to an RTMP ingest: state, KBytes sent, current Kbit/s and reconnects; empty
+    // when the session does not push.
+    QString push;
 };
 
 // The encoding time as hours, minutes and seconds; hours go on counting past a day.

@@ -156,6 +156,20 @@ TEST(EncoderStatisticsTexts, FiguresInTheUsersLocale) {
     EXPECT_EQ(en.audio.rateNow, "22050.0 Samples/s");
 }
 
+TEST(EncoderStatisticsTexts, PushFiguresOnlyWhileTheSessionPushes) {
+    media::EngineStatistics st;
+    EXPECT_TRUE(format_engine_statistics(st, QLocale(QLocale::German)).push.isEmpty());
+    st.push.configured = true;
+    st.push.state = 2;
+    st.push.bytes = 2048 * 1024 + 100;
+    st.push.currentBitrate = 512400;
+    st.push.reconnects = 2;
+    EXPECT_EQ(format_engine_statistics(st, QLocale(QLocale::German)).push,
+              QStringLiteral("LIVE · 2048 KBytes · 512 Kbit/s · 2 Reconnects"));
+    st.push.state = 3;
+    EXPECT_TRUE(format_engine_statistics(st).push.startsWith(QStringLiteral("NEUER VERSUCH · ")));
+}
+
 TEST(EncoderStatisticsTexts, QualityProfilesAndMissingStreams) {
     media::EngineStatistics st;
     st.video.present = true;

@@ -115,10 +115,17 @@ void Tavi_Statstistiken::buildControls() {
     list_ = new QTreeWidget(this);
     set_control(list_, QStringLiteral("Client_List"));
     list_->setRootIsDecorated(false);
-    list_->setColumnCount(2);
-    list_->setHeaderLabels({QStringLiteral("1. Connect"), QStringLiteral("Client IPs")});
+    list_->setColumnCount(3);
+    list_->setHeaderLabels(
+        {QStringLiteral("1. Connect"), QStringLiteral("Client IPs"), QStringLiteral("Typ")});
     list_->header()->resizeSection(0, 110);
+    list_->header()->resizeSection(1, 130);
     place_twips(list_, kMargin, 5400, 5250, 1380);
+
+    push_ = new QLabel(this);
+    set_control(push_, QStringLiteral("lbl_Weiterleitung"));
+    place_twips(push_, kMargin, 6810, 5250, 285);
+    push_->hide();
 
     tip_ = make_tip(this, QStringLiteral("Tipp"), 0,
                     QStringLiteral("Die Werte werden jede Sekunde aktualisiert."));
@@ -159,6 +166,7 @@ void Tavi_Statstistiken::init() {
 
 void Tavi_Statstistiken::clear() {
     list_->clear();
+    push_->hide();
     for (mycaptions* field : infos_)
         field->setText(QStringLiteral("-"));
 }
@@ -184,9 +192,12 @@ void Tavi_Statstistiken::show_statistics(const EncoderStatistics& s) {
     };
     stream(7, s.video);
     stream(17, s.audio);
+    push_->setText(QStringLiteral("Weiterleitung: ") + s.push);
+    push_->setVisible(!s.push.isEmpty());
     list_->clear();
     for (qsizetype i = 0; i < s.clientAddresses.size(); ++i) {
-        auto* row = new QTreeWidgetItem(list_, {s.connectTimes.value(i), s.clientAddresses[i]});
+        auto* row = new QTreeWidgetItem(
+            list_, {s.connectTimes.value(i), s.clientAddresses[i], s.clientKinds.value(i)});
         row->setData(0, Qt::UserRole, int(i + 1)); // numbered from 1
     }
 }

@@ -11,6 +11,7 @@ class Hintergrund;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QLabel;
 class QTreeWidget;
 class Tip;
 class WindowHost;
@@ -67,6 +68,7 @@ private:
     std::array<Hintergrund*, 4> frames_{};
     std::array<mycaptions*, kFieldCount> infos_{};
     QTreeWidget* list_ = nullptr;
+    QLabel* push_ = nullptr; // the push's figures, shown while the session pushes
     QCheckBox* beep_ = nullptr;
     QPushButton* ok_ = nullptr;
     Tip* tip_ = nullptr;

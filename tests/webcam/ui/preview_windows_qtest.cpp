@@ -261,6 +261,7 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             const QTreeWidgetItem* row = w->clientList()->topLevelItem(i);
             QCOMPARE(row->text(1), QStringLiteral("127.0.0.1"));
+            QCOMPARE(row->text(2), QStringLiteral("player")); // plain HTTP viewers
             QVERIFY(QTime::fromString(row->text(0), "HH:mm:ss").isValid());
         }
         QVERIFY(w->info(0)->Text().contains(':'));
