@@ -66,7 +66,7 @@ Tavi_Update::Tavi_Update(QWidget* parent) : QWidget(parent) {
     tip_ = make_tip(frame, QStringLiteral("Tipp"), 0,
                     QStringLiteral("Das Update-Programm wird nur gestartet, wenn seine Signatur "
                                    "zum Schlüssel der Tavi-Veröffentlichungen passt."));
-    place_twips(tip_, 240, 1560, 4305, 675);
+    place_twips(tip_, 240, 1500, 4305, 810); // three lines of text
 
     test_ = new QPushButton(QStringLiteral("Jetzt auf neue Updates prüfen."), frame);
     set_control(test_, QStringLiteral("Test"));
