@@ -8,7 +8,6 @@
 #include "core/funktionen.h"
 #include "core/languages.h"
 
-#include <QPointer>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -18,9 +17,21 @@ const QString kNickName = QStringLiteral("%%NickName%%");
 constexpr int kFloodedCounter = 11; // above the unanswered requests a connection may have
 } // namespace
 
+QString Chat_Class::visitor_nickname(const QString& wanted, const QString& address) {
+    QString nickname = cut_nickname(wanted);
+    if (nickname.isEmpty()) return nickname;
+    // The operator's name is the operator's alone, from whatever address (a browser on this
+    // machine has the operator's address too); any other name is its first holder's.
+    const bool operatorName =
+        nickname.trimmed().compare(username_.trimmed(), Qt::CaseInsensitive) == 0;
+    if (operatorName || (user_exists(nickname) && get_user_address(nickname) != address))
+        nickname += QString::number(++renameCounter_);
+    return nickname;
+}
+
 QString Chat_Class::page_for(const QString& path, const QString& address) {
     const ChatRequest request = split_request_path(path);
-    QString nickname = request.query.nickname;
+    QString nickname = cut_nickname(request.query.nickname);
     const QString& text = request.query.text;
 
     if (is_banned(nickname, address)) {
@@ -38,8 +49,7 @@ QString Chat_Class::page_for(const QString& path, const QString& address) {
         page = read_chat_template(kind);
         break;
     case ChatPage::Chat:
-        if (user_exists(nickname) && get_user_address(nickname) != address)
-            nickname += QString::number(++renameCounter_);
+        nickname = visitor_nickname(nickname, address);
         add_user(nickname, address);
         page = fill_template(read_chat_template(kind), {{kNickName, html_escape(nickname)}});
         break;
@@ -52,6 +62,9 @@ QString Chat_Class::page_for(const QString& path, const QString& address) {
                              {{QStringLiteral("%%UserNames%%"), tables_.user_list_text()}});
         break;
     case ChatPage::Unten:
+        // A line goes out under the name its sender holds, never under another's.
+        nickname = visitor_nickname(nickname, address);
+        add_user(nickname, address);
         add_line(nickname, text, address);
         page = fill_template(read_chat_template(kind),
                              {{kNickName, html_escape(nickname)},
@@ -69,10 +82,10 @@ void Chat_Class::Auswerten(const QString& path, int index) {
 }
 
 void Chat_Class::answer(ChatConnection* connection, const QString& path) {
-    QPointer<ChatConnection> c = connection;
+    ChatConnection* c = connection;
     chat_debug(kName, QStringLiteral("Start Auswerten"));
-    const QString page = page_for(path, c->address());
-    if (!c) return; // reset while the page was made
+    const QString address = c->address();
+    const QString page = page_for(path, address);
     c->counter -= 1;
     if (c->socket()->state() == QAbstractSocket::ConnectedState)
         c->socket()->write(http_response(page));

@@ -13,6 +13,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <optional>
 #include <stdexcept>
@@ -39,11 +40,15 @@ bool strict_flag(const Setting<bool>& setting) {
 }
 
 const QString kTimer = QStringLiteral("Timer");
+constexpr int kListenBacklog = 512;
 
 } // namespace
 
 Chat_Class::Chat_Class(QObject* parent)
     : QObject(parent), listenAddress_(std::make_unique<QHostAddress>(QHostAddress::Any)) {
+    sweep_ = new QTimer(this);
+    sweep_->setInterval(limits_.sweepMs);
+    connect(sweep_, &QTimer::timeout, this, &Chat_Class::sweep_connections);
     // The sockets end with the event loop that serves them.
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &Chat_Class::close_all);
@@ -103,6 +108,9 @@ void Chat_Class::setListenAddress(const QHostAddress& address) {
 void Chat_Class::load_listen_socket() {
     if (listen_) return;
     listen_ = new QTcpServer(this);
+    // Browsers open several connections at once, many browsers reload together: a queue
+    // long enough that a burst waits for us instead of for the peers' retries a second later.
+    listen_->setListenBacklogSize(kListenBacklog);
     connect(listen_, &QTcpServer::newConnection, this, &Chat_Class::chat_listen_ConnectionRequest);
 }
 
@@ -121,8 +129,18 @@ bool Chat_Class::listen_once(QString& failure) {
     return true;
 }
 
+void Chat_Class::setConnectionLimits(const ConnectionLimits& limits) {
+    limits_ = limits;
+    sweep_->setInterval(limits_.sweepMs);
+}
+
 void Chat_Class::apply_settings() {
     Trace trace(kName, QStringLiteral("apply_settings"));
+    restart_server();
+    tables_.reset(username_);
+}
+
+void Chat_Class::restart_server() {
     load_listen_socket();
     close_sockets();
     if (serverAktiv_) {
@@ -146,19 +164,26 @@ void Chat_Class::apply_settings() {
     } else {
         log_status(kName, QStringLiteral("Chat Server not active..."));
     }
-    tables_.reset(username_);
     pending_ = 0;
+    if (listening())
+        sweep_->start();
+    else
+        sweep_->stop();
 }
 
 void Chat_Class::close_sockets() {
     if (listen_) listen_->close();
     // From the last element down, as the array is unloaded.
-    while (!connections_.isEmpty()) {
-        ChatConnection* c = connections_.takeLast();
-        c->socket()->disconnect(this);
-        c->socket()->abort();
-        c->deleteLater(); // a handler further up may still hold it
-    }
+    while (!connections_.isEmpty())
+        drop(connections_.takeLast());
+}
+
+void Chat_Class::drop(ChatConnection* c) {
+    QObject::disconnect(c->socket(), nullptr, c, nullptr);
+    c->socket()->abort();
+    c->closed = true;
+    // Deleted from the event loop: a handler that holds it (busy) has ended by then.
+    c->deleteLater();
 }
 
 void Chat_Class::close_all() {
@@ -195,7 +220,9 @@ void Chat_Class::add_line(const QString& nickname, const QString& text, const QS
 
 void Chat_Class::sperr_user_ip(const QString& nickname, const QString& address) {
     Trace trace(kName, QStringLiteral("sperr_user_ip"));
-    if (nickname == username_) {
+    // An address banned alone never matches the operator, also when the operator's name
+    // is empty.
+    if (!nickname.isEmpty() && nickname == username_) {
         log_error(kName, languages().text(50));
         return;
     }
@@ -209,7 +236,7 @@ void Chat_Class::sperr_user_ip(const QString& nickname, const QString& address) 
 int Chat_Class::count_chat_connections(const QString& address) const {
     int n = 0;
     for (const ChatConnection* c : connections_)
-        if (c->address() == address) ++n;
+        if (!c->closed && c->address() == address) ++n;
     return n;
 }
 
@@ -230,12 +257,13 @@ void Chat_Class::heartbeat_watchdog() {
     if (serverAktiv_ && !listening()) {
         log_status(kTimer, QStringLiteral("Die Chatklasse ist nicht initialisiert und wird "
                                           "automatisch zurückgesetzt."));
-        apply_settings();
+        restart_server();
     }
     if (send_socket_elements() > kMaxSendElements) {
         log_status(kTimer, QStringLiteral("Die Chatklasse wird zur Wahrung der Stabilität "
                                           "automatisch zurückgesetzt."));
-        apply_settings();
+        // Every connection goes; who chats, what was said and who is banned stay.
+        restart_server();
     }
 }
 

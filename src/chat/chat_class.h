@@ -14,12 +14,13 @@ class ChatConnection;
 class QHostAddress;
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 
 // The chat server: a small HTTP server through which the viewers of the webcam pages chat
 // with each other and with the operator. It listens on one port, keeps every accepted
-// connection (a "send socket") until the next reset, answers each request with a page
-// built from a template in "Templates/" and the chat's state (users, lines, bans), which
-// lives in memory only and starts empty at every reset.
+// connection (a "send socket") while its peer keeps it open, answers each request with a
+// page built from a template in "Templates/" and the chat's state (users, lines, bans),
+// which lives in memory only and starts empty when the operator (re)starts the server.
 //
 // Settings in the section "ChatServer_Class"; each setter stores its key at once.
 // Flood protection (off by default) refuses connections while more than five requests
@@ -28,10 +29,22 @@ class QTcpSocket;
 // requests. A request larger than 8 KB is answered with an empty page and counts its
 // connection as flooding.
 //
-// The sockets belong to this object (Qt's event loop delivers their events). Writing a
-// log line lets pending events run, so every handler may be entered again while it runs:
-// the pending counter and the per-connection counters count exactly those overlaps.
-// GUI thread only.
+// Whatever a peer sends, what it costs stays bounded, with flood protection or without:
+// - an address holds at most kMaxConnectionsPerAddress connections, the server at most
+//   kMaxSendElements - 1 (further ones are closed at once);
+// - a closed connection gives its slot back at once;
+// - a connection whose answers wait unsent beyond the limit is not read from until they
+//   have gone, and is closed when they stay there; an idle connection is closed;
+// - nicknames are cut to kMaxNicknameLength characters, the user table holds at most
+//   ChatTables::kMaxUsers visitors (the longest idle one leaves first), a web visitor
+//   never gets the operator's name or a name another address holds;
+// - the heartbeat's restarts (listen socket down, a flood that filled every slot) keep
+//   users, lines and bans: only the operator's apply_settings starts a fresh chat.
+//
+// The sockets belong to this object (Qt's event loop delivers their events). No handler
+// lets events run (log lines do not either), so a handler is never entered again while
+// it runs and a connection is released only from the event loop, when no handler holds
+// it. GUI thread only.
 class Chat_Class : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +52,18 @@ public:
     // Elements of the send socket array (element 0 included) above which the heartbeat
     // resets the server; the free slots count down from this number.
     static constexpr int kMaxSendElements = 250;
+    // Open connections one address may hold (a household behind one router stays far
+    // below: a browser keeps about six per server).
+    static constexpr int kMaxConnectionsPerAddress = 32;
+    // Characters of a visitor's nickname; the rest is cut off.
+    static constexpr int kMaxNicknameLength = ChatTables::kMaxNicknameLength;
+    // What a connection may cost in memory and time.
+    struct ConnectionLimits {
+        qint64 maxUnsentBytes = 256 * 1024; // answers waiting to be sent; reading pauses
+        qint64 stallCloseMs = 30000;        // closed when they stay over the limit this long
+        qint64 idleCloseMs = 120000;        // closed after this long without a request
+        int sweepMs = 1000;                 // how often the two rules above are checked
+    };
     // Attempts to listen, counting the port down by one at each failure.
     static constexpr int kPortAttempts = 10;
     // Colours of get_Status (0x00BBGGRR).
@@ -68,6 +93,9 @@ public:
     // (Re)starts the server: closes every socket, listens when active (up to ten ports
     // counting down), empties users, lines and bans.
     void apply_settings();
+    // Restarts the listening and drops every connection, keeping users, lines and bans
+    // (the heartbeat's restarts).
+    void restart_server();
     struct Status {
         QString text;
         quint32 colour = kColourError;
@@ -105,15 +133,19 @@ public:
 
     // --- Sockets -------------------------------------------------------------------------
     bool listening() const;
-    // The send socket array's elements whose peer had this address (element 0 included,
-    // which never has one).
+    // The open connections whose peer has this address.
     int count_chat_connections(const QString& address) const;
-    // k: the loaded send sockets; the array has k + 1 elements.
+    // k: the loaded send sockets (the open connections); the array has k + 1 elements.
     int send_socket_count() const { return int(connections_.size()); }
     int send_socket_elements() const { return send_socket_count() + 1; }
     qint32 pending_counter() const { return pending_; }
     // The address listened on: every interface, or one (tests listen on loopback only).
     void setListenAddress(const QHostAddress& address);
+    // Tests shorten the limits; the defaults serve the program.
+    void setConnectionLimits(const ConnectionLimits& limits);
+    const ConnectionLimits& connectionLimits() const { return limits_; }
+    // Closes stalled and idle connections (a timer calls it while the server listens).
+    void sweep_connections();
     // The listen socket, nullptr before Init_ChatServer (tests close it).
     QTcpServer* listen_socket() const { return listen_; }
     // The counter of send socket `index`, -1 when there is none.
@@ -123,7 +155,7 @@ public:
     // Lowers the pending counter by one while it is above 1.
     void heartbeat_pending();
     // Restarts a server that should listen but does not, and one with more than
-    // kMaxSendElements send socket elements.
+    // kMaxSendElements send socket elements; users, lines and bans stay.
     void heartbeat_watchdog();
 
     // --- Windows -------------------------------------------------------------------------
@@ -139,9 +171,18 @@ private:
     void connection_request(QTcpSocket* socket);
     void chat_send_DataArrival(ChatConnection* connection);
     void chat_send_Error(ChatConnection* connection);
+    // Answers what waits while the unsent answers stay below the limit; the last path.
+    QString answer_queued(ChatConnection* connection);
+    bool over_unsent_limit(const ChatConnection* connection) const;
     void answer(ChatConnection* connection, const QString& path);
     void answer_oversize(ChatConnection* connection);
+    void connection_closed(ChatConnection* connection);
+    void release(ChatConnection* connection);
+    void drop(ChatConnection* connection);
     ChatConnection* connection(int index) const;
+    // A visitor's nickname as the chat takes it: cut to its length, renamed when the
+    // operator or another address holds it.
+    QString visitor_nickname(const QString& wanted, const QString& address);
 
     // Stored properties.
     bool serverAktiv_ = false;
@@ -157,6 +198,8 @@ private:
     std::unique_ptr<QHostAddress> listenAddress_;
     QList<ChatConnection*> connections_; // element i + 1 of the send socket array
     qint32 pending_ = 0;
+    ConnectionLimits limits_;
+    QTimer* sweep_ = nullptr;
 };
 
 // The program's one chat server.

@@ -8,6 +8,14 @@ ChatConnection::ChatConnection(QTcpSocket* socket, QObject* parent)
     socket_->setParent(this);
     // What waits unread (a flooder's data) stays bounded; the peer then waits for us.
     socket_->setReadBufferSize(2 * ChatRequestReader::kMaxRequestBytes);
+    activity_.start();
+}
+
+void ChatConnection::set_stalled(bool over) {
+    if (!over)
+        stalled_.invalidate();
+    else if (!stalled_.isValid())
+        stalled_.start();
 }
 
 QString address_text(const QHostAddress& address) {

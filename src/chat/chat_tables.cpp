@@ -10,6 +10,7 @@ ChatTables::ChatTables() {
 
 void ChatTables::reset(const QString& operatorName) {
     users_ = {ChatEntry{operatorName, QString::fromLatin1(kOperatorAddress)}};
+    active_ = {clock_};
     lines_ = {ChatEntry{}};
     bans_ = {ChatEntry{}};
     userList_.clear();
@@ -32,8 +33,50 @@ void ChatTables::add_user(const QString& nickname, const QString& address,
                           const QString& operatorName) {
     // A request without a nickname (the frames' reloads) would add an invisible entry each
     // time and let the table grow without end.
-    if (!nickname.isEmpty() && !user_exists(nickname)) users_.append(ChatEntry{nickname, address});
+    if (!nickname.isEmpty()) {
+        ++clock_;
+        qsizetype found = -1;
+        for (qsizetype i = 0; i < users_.size(); ++i)
+            if (users_[i].nickname == nickname) {
+                found = i;
+                break;
+            }
+        if (found >= 0) {
+            active_[found] = clock_;
+        } else {
+            make_room(operatorName);
+            users_.append(ChatEntry{nickname, address});
+            active_.append(clock_);
+        }
+    }
     rebuild_user_list(operatorName);
+}
+
+int ChatTables::visitor_count(const QString& operatorName) const {
+    int n = 0;
+    for (const ChatEntry& e : users_)
+        if (!e.nickname.isEmpty() && e.nickname != operatorName) ++n;
+    return n;
+}
+
+void ChatTables::make_room(const QString& operatorName) {
+    if (visitor_count(operatorName) >= kMaxUsers) {
+        qsizetype oldest = -1;
+        for (qsizetype i = 0; i < users_.size(); ++i) {
+            const ChatEntry& e = users_[i];
+            if (e.nickname.isEmpty() || e.nickname == operatorName) continue;
+            if (oldest < 0 || active_[i] < active_[oldest]) oldest = i;
+        }
+        if (oldest >= 0) users_[oldest] = ChatEntry{};
+    }
+    // Blanked entries stay in place, until there are as many of them as users may be.
+    if (users_.size() > 2 * kMaxUsers + 1) {
+        for (qsizetype i = users_.size() - 1; i >= 1; --i)
+            if (users_[i].nickname.isEmpty() && users_[i].value.isEmpty()) {
+                users_.removeAt(i);
+                active_.removeAt(i);
+            }
+    }
 }
 
 void ChatTables::remove_user(const QString& nickname, const QString& address,
@@ -61,7 +104,8 @@ bool ChatTables::is_banned(const QString& nickname, const QString& address) cons
 }
 
 void ChatTables::add_ban(const QString& nickname, const QString& address) {
-    bans_.append(ChatEntry{nickname, address});
+    const ChatEntry ban{nickname, address};
+    if (!bans_.contains(ban)) bans_.append(ban);
 }
 
 void ChatTables::rebuild_user_list(const QString& operatorName) {
@@ -87,4 +131,11 @@ void ChatTables::rebuild_chat_text() {
 
 QString chat_clean_text(const QString& text) {
     return QString(text).replace(u'<', u' ');
+}
+
+QString cut_nickname(const QString& nickname) {
+    if (nickname.size() <= ChatTables::kMaxNicknameLength) return nickname;
+    qsizetype end = ChatTables::kMaxNicknameLength;
+    if (nickname.at(end - 1).isHighSurrogate()) --end;
+    return nickname.left(end);
 }

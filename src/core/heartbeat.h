@@ -9,8 +9,8 @@
 // (chat server counter, running encoders and their snapshots, chat watchdog), which
 // register themselves in the hooks below as they come up.
 //
-// A busy flag makes a tick that arrives while the previous one still runs (a log line
-// lets events run) return at once. GUI thread only.
+// A busy flag makes a tick that arrives while the previous one still runs (an encoder's
+// work or a snapshot upload may let events run) return at once. GUI thread only.
 class Heartbeat : public QObject {
     Q_OBJECT
 public:

@@ -5,7 +5,6 @@
 #include "core/setting.h"
 #include "platform/program_folder.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -85,7 +84,6 @@ void Log_Class::write_line(const QString& source, const QString& text) {
                               text,
                           QStringLiteral("Tavi"), isError ? MsgIcon::Error : MsgIcon::Information);
     }
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
 
 void Log_Class::clear_statuspanel() {

@@ -18,9 +18,11 @@ struct LogEntry {
 // on, to a message box. Every property is stored in the log's own settings section the
 // moment it is set. Before init_log the log is switched off and drops every line.
 //
-// GUI thread only. write_line lets pending events run once before it returns, so handlers
-// may run inside it; all of its own changes are complete before that point, so a line
-// written from such a handler lands whole after this one.
+// GUI thread only. write_line never lets pending events run: a handler that logs is never
+// entered again through its own log line (a network peer's handler could otherwise be nested
+// without end, or find its connection freed when the line returns). The windows that show
+// the lines update when control returns to the event loop; an operation that must refresh
+// the screen while it runs lets events run itself, at a point where that is safe.
 class Log_Class : public QObject {
     Q_OBJECT
 public:

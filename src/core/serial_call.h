@@ -4,8 +4,8 @@
 
 // Keeps a handler from running inside itself.
 //
-// Writing a log line lets pending events run, so a handler that logs can be asked for
-// again (a resize, a layout request, a timer) before it has finished. Such a request is
+// A handler that lets pending events run (a wait, a refresh of the screen) can be asked
+// for again (a resize, a layout request, a timer) before it has finished. Such a request is
 // not nested: it is remembered, and the handler runs once more after the current run ends,
 // so the last request is always served. A handler that keeps asking for itself is not
 // repeated without end: at most kMaxRepeats further runs follow the first.

@@ -180,8 +180,8 @@ QString Controller_Class::captionOf(LangCaption c) {
 }
 
 void Controller_Class::place_progressbars() {
-    // Placing writes trace lines, which let events run: a resize handled there asks for
-    // the placement again, and that request runs after this one instead of inside it.
+    // Placing moves widgets, and a resize that asks for the placement again while it runs
+    // is served after this run instead of inside it.
     placing_.run([this] {
         if (!view_.place_progress_bar) return;
         int k = 0;

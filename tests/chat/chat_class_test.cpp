@@ -219,6 +219,74 @@ TEST_F(ChatClassTest, NicknamesNeverBecomeMarkup) {
     EXPECT_TRUE(quoted.contains(R"(value="a&quot; onfocus=&quot;x")"));
 }
 
+TEST_F(ChatClassTest, VisitorsNeverWriteUnderAnothersNameOrTheOperators) {
+    Chat_Class& chat = start();
+    chat.page_for("CHAT.HTML?NICKNAME=Anna ", "127.0.0.2");
+    struct Case {
+        const char* path;
+        const char* address;
+        const char* shownAs; // the name the line appears under
+    };
+    const Case cases[] = {
+        // Anna's own line keeps her name.
+        {"UNTEN.HTML?NICKNAME=Anna&SENDTEXT=eins ", "127.0.0.2", "Anna"},
+        // Another address writing as Anna gets a name of its own, as at login.
+        {"UNTEN.HTML?NICKNAME=Anna&SENDTEXT=zwei ", "127.0.0.3", "Anna1"},
+        // The operator's name is reserved, also in another case and from the operator's
+        // own address (a browser on this machine, or a proxy in front of the chat).
+        {"UNTEN.HTML?NICKNAME=Chat+Admin&SENDTEXT=drei ", "127.0.0.4", "Chat Admin2"},
+        {"UNTEN.HTML?NICKNAME=chat+admin+&SENDTEXT=vier ", "127.0.0.1", "chat admin 3"},
+        {"CHAT.HTML?NICKNAME=Chat+Admin ", "127.0.0.1", "Chat Admin4"},
+    };
+    for (const Case& c : cases) {
+        const QString page = chat.page_for(c.path, c.address);
+        EXPECT_TRUE(page.contains(QStringLiteral(R"(value="%1")").arg(c.shownAs)))
+            << c.path << "\n"
+            << page.toStdString();
+    }
+    const QList<ChatEntry> lines = chat.get_lines();
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[1], (ChatEntry{"Anna", "eins"}));
+    EXPECT_EQ(lines[2], (ChatEntry{"Anna1", "zwei"}));
+    EXPECT_EQ(lines[3], (ChatEntry{"Chat Admin2", "drei"}));
+    EXPECT_EQ(lines[4], (ChatEntry{"chat admin 3", "vier"}));
+    EXPECT_EQ(chat.get_user_address("Anna"), "127.0.0.2");
+    EXPECT_EQ(chat.get_user_address("Anna1"), "127.0.0.3");
+    // Only the operator's own lines are in bold under the operator's name.
+    chat.add_line(chat.Username(), "Hallo", "127.0.0.1");
+    const QString links = chat.page_for("LINKS.HTML ", "127.0.0.9");
+    EXPECT_EQ(links.count("<b>Chat Admin :</b>"), 1) << links.toStdString();
+}
+
+TEST_F(ChatClassTest, NicknamesAreCutAndTheUserTableStaysBounded) {
+    Chat_Class& chat = start();
+    const QString longName = QString(40, u'x');
+    chat.page_for("CHAT.HTML?NICKNAME=" + longName + " ", "127.0.0.2");
+    EXPECT_TRUE(chat.user_exists(QString(Chat_Class::kMaxNicknameLength, u'x')));
+    EXPECT_FALSE(chat.user_exists(longName));
+    // A character outside the basic plane is not cut in half.
+    const QString wide = QString(31, u'a') + QString::fromUtf8("\xF0\x9F\x98\x80") + "b";
+    EXPECT_EQ(cut_nickname(wide), QString(31, u'a'));
+
+    // Far more visitors than the table holds: the longest idle ones leave first, the
+    // operator never; a visitor who has just written stays.
+    chat.page_for("CHAT.HTML?NICKNAME=Stamm ", "127.0.0.3");
+    for (int i = 0; i < 3 * ChatTables::kMaxUsers; ++i) {
+        chat.page_for(QStringLiteral("CHAT.HTML?NICKNAME=Gast%1 ").arg(i), "127.0.0.4");
+        if (i % 50 == 0) chat.page_for("UNTEN.HTML?NICKNAME=Stamm&SENDTEXT=da ", "127.0.0.3");
+    }
+    int visitors = 0;
+    for (const ChatEntry& e : chat.get_users())
+        if (!e.nickname.isEmpty() && e.nickname != chat.Username()) ++visitors;
+    EXPECT_EQ(visitors, ChatTables::kMaxUsers);
+    EXPECT_LE(chat.get_users().size(), 2 * ChatTables::kMaxUsers + 2);
+    EXPECT_TRUE(chat.user_exists(chat.Username()));
+    EXPECT_TRUE(chat.user_exists("Stamm"));
+    EXPECT_TRUE(chat.user_exists(QStringLiteral("Gast%1").arg(3 * ChatTables::kMaxUsers - 1)));
+    EXPECT_FALSE(chat.user_exists("Gast0"));
+    EXPECT_FALSE(chat.user_exists(QString(Chat_Class::kMaxNicknameLength, u'x')));
+}
+
 TEST_F(ChatClassTest, BannedUsersGetTheBanPageAndLeaveTheUserList) {
     Chat_Class& chat = start();
     chat.page_for("CHAT.HTML?NICKNAME=Anna ", "127.0.0.2");
@@ -277,7 +345,10 @@ TEST_F(ChatClassTest, HeartbeatRestartsAClosedListenerAndLowersThePendingCounter
                          "Die Chatklasse ist nicht initialisiert und wird automatisch "
                          "zurückgesetzt."));
     EXPECT_TRUE(chat.listening());
-    EXPECT_FALSE(chat.user_exists("Anna")); // a reset empties the tables
+    EXPECT_TRUE(chat.user_exists("Anna")); // the heartbeat's restart keeps the tables
+    // The operator's apply_settings starts a fresh chat.
+    chat.apply_settings();
+    EXPECT_FALSE(chat.user_exists("Anna"));
 
     chat_test::Client client;
     ASSERT_TRUE(client.connectTo(port()));

@@ -188,39 +188,102 @@ TEST_F(ChatSocketsTest, OversizeRequestsGetAnEmptyPageAndCountAsFlooding) {
     }
 }
 
-TEST_F(ChatSocketsTest, FreeSlotsAndTheResetAbove250Elements) {
+TEST_F(ChatSocketsTest, ClosedConnectionsGiveTheirSlotBack) {
     start();
     EXPECT_EQ(Chat_Class::kMaxSendElements - server->send_socket_elements(), 249);
-    server->page_for("CHAT.HTML?NICKNAME=Anna ", "127.0.0.2");
+    // Browsers reloading the line and user frames: hundreds of short connections.
+    for (int i = 0; i < 400; ++i) {
+        Client client(QStringLiteral("127.0.0.%1").arg(2 + i % 5));
+        ASSERT_TRUE(client.connectTo(port())) << i;
+        ASSERT_TRUE(client.get(i % 2 ? "LINKS.HTML" : "RECHTS.HTML")) << i;
+        client.socket().disconnectFromHost();
+        if (i % 50 == 0) server->heartbeat_watchdog();
+    }
+    EXPECT_TRUE(waitFor([&] { return server->send_socket_count() == 0; }, 5000))
+        << server->send_socket_count();
+    EXPECT_EQ(Chat_Class::kMaxSendElements - server->send_socket_elements(), 249);
+    EXPECT_EQ(server->count_chat_connections("127.0.0.2"), 0);
+    EXPECT_FALSE(has_line(status_log(), "Timer",
+                          "Die Chatklasse wird zur Wahrung der Stabilität automatisch "
+                          "zurückgesetzt."));
 
+    // The slots count open connections: two open, one gone.
+    Client a, b, c;
+    int accepted = 0;
+    ASSERT_TRUE(connect_one(a, accepted));
+    ASSERT_TRUE(connect_one(b, accepted));
+    ASSERT_TRUE(connect_one(c, accepted));
+    EXPECT_EQ(accepted, 3);
+    b.socket().disconnectFromHost();
+    EXPECT_TRUE(waitFor([&] { return server->send_socket_count() == 2; }, 3000));
+    // The others answer on as before, their element numbers closed up.
+    EXPECT_TRUE(c.page("LOGIN.HTML").contains("Chat betreten"));
+    EXPECT_EQ(server->socket_counter(2), 0);
+    EXPECT_EQ(server->socket_counter(3), -1);
+}
+
+TEST_F(ChatSocketsTest, AnAddressHoldsAtMost32Connections) {
+    start();
+    std::deque<Client> many;
+    int accepted = 0;
+    for (int i = 0; i < Chat_Class::kMaxConnectionsPerAddress + 1; ++i) {
+        many.emplace_back(QStringLiteral("127.0.0.2"));
+        ASSERT_TRUE(connect_one(many.back(), accepted)) << i;
+    }
+    EXPECT_EQ(server->count_chat_connections("127.0.0.2"), Chat_Class::kMaxConnectionsPerAddress);
+    EXPECT_TRUE(waitFor([&] { return !many.back().connected(); }, 3000));
+    EXPECT_TRUE(many.front().page("LOGIN.HTML").contains("Chat betreten"));
+    // Another address is served; a slot given back is taken again.
+    Client other(QStringLiteral("127.0.0.3"));
+    ASSERT_TRUE(connect_one(other, accepted));
+    EXPECT_EQ(server->count_chat_connections("127.0.0.3"), 1);
+    many.front().socket().disconnectFromHost();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return server->count_chat_connections("127.0.0.2") <
+                   Chat_Class::kMaxConnectionsPerAddress;
+        },
+        3000));
+    Client again(QStringLiteral("127.0.0.2"));
+    ASSERT_TRUE(connect_one(again, accepted));
+    EXPECT_TRUE(again.page("LOGIN.HTML").contains("Chat betreten"));
+    EXPECT_FALSE(server->is_banned("", "127.0.0.2")); // refused, not banned
+}
+
+TEST_F(ChatSocketsTest, AFullServerIsResetButKeepsUsersLinesAndBans) {
+    start();
+    server->page_for("CHAT.HTML?NICKNAME=Anna ", "127.0.0.2");
+    server->page_for("UNTEN.HTML?NICKNAME=Anna&SENDTEXT=Hallo ", "127.0.0.2");
+    server->sperr_user_ip("Mallory", "127.0.0.66");
+
+    // Ten addresses fill every slot (25 open connections each); one more is refused.
     std::deque<Client> clients;
     int accepted = 0;
-    for (int i = 0; i < 249; ++i) {
-        clients.emplace_back();
+    for (int i = 0; i < 250; ++i) {
+        clients.emplace_back(QStringLiteral("127.0.1.%1").arg(1 + i % 10));
         ASSERT_TRUE(connect_one(clients.back(), accepted)) << i;
     }
-    // Connections that have gone still count until the reset.
-    clients.front().socket().disconnectFromHost();
-    spin(100);
-    EXPECT_EQ(server->count_chat_connections("127.0.0.1"), 249);
-    EXPECT_EQ(Chat_Class::kMaxSendElements - server->send_socket_elements(), 0);
-    server->heartbeat_watchdog(); // 250 elements: still kept
-    EXPECT_EQ(server->send_socket_count(), 249);
-
-    clients.emplace_back();
-    ASSERT_TRUE(connect_one(clients.back(), accepted));
     EXPECT_EQ(accepted, 250);
+    EXPECT_EQ(Chat_Class::kMaxSendElements - server->send_socket_elements(), -1);
+    Client late(QStringLiteral("127.0.1.99"));
+    ASSERT_TRUE(connect_one(late, accepted));
+    EXPECT_EQ(accepted, 250);
+    EXPECT_TRUE(waitFor([&] { return !late.connected(); }, 3000));
+
     server->heartbeat_watchdog();
     EXPECT_TRUE(has_line(status_log(), "Timer",
                          "Die Chatklasse wird zur Wahrung der Stabilität automatisch "
                          "zurückgesetzt."));
     EXPECT_EQ(server->send_socket_count(), 0);
-    EXPECT_FALSE(server->user_exists("Anna"));
     EXPECT_TRUE(server->listening());
     EXPECT_TRUE(waitFor([&] { return !clients.back().connected(); }, 3000));
+    EXPECT_EQ(server->get_user_address("Anna"), "127.0.0.2");
+    EXPECT_EQ(server->get_lines().last(), (ChatEntry{"Anna", "Hallo"}));
+    EXPECT_TRUE(server->is_banned("Mallory", ""));
+    EXPECT_TRUE(server->is_banned("", "127.0.0.66"));
     Client fresh;
     ASSERT_TRUE(fresh.connectTo(port()));
-    EXPECT_TRUE(fresh.page("LOGIN.HTML").contains("Chat betreten"));
+    EXPECT_TRUE(fresh.page("LINKS.HTML").contains("<b>Anna :</b> Hallo<br>"));
 }
 
 TEST_F(ChatSocketsTest, SwitchedOffServerAcceptsNothing) {

@@ -134,4 +134,8 @@ TEST_F(ChatTablesTest, BanRules) {
     for (const Case& c : cases)
         EXPECT_EQ(tables.is_banned(c.nickname, c.address), c.banned)
             << c.nickname << " / " << c.address;
+    // A flooder banned again and again takes one entry, not one per connection.
+    for (int i = 0; i < 1000; ++i)
+        tables.add_ban("", "10.0.0.5");
+    EXPECT_EQ(tables.bans().size(), 4);
 }

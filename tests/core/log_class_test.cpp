@@ -257,9 +257,10 @@ TEST_F(LogTest, RaisedByteLimitIsReportedOnceTheLogsAreUp) {
     EXPECT_EQ(error_log().BegrenzungBytes(), 300);
 }
 
-TEST_F(LogTest, HandlersRunningInsideWriteLineCannotTearItsLine) {
-    // write_line lets pending events run once; a handler that writes its own lines then
-    // (as the heartbeat or a socket handler may) must find this line complete.
+TEST_F(LogTest, WriteLineNeverRunsPendingEvents) {
+    // A handler that logs (a socket handler, the heartbeat) must never be entered again
+    // through its own line: what is pending runs when control is back in the event loop,
+    // and its lines come after this one.
     int argc = 1;
     char name[] = "test";
     char* argv[] = {name};
@@ -279,6 +280,8 @@ TEST_F(LogTest, HandlersRunningInsideWriteLineCannotTearItsLine) {
                 Qt::QueuedConnection);
     });
     log.write_line("Tavi", "aussen");
+    EXPECT_EQ(nested, 0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(nested, 1);
     ASSERT_EQ(log.entries().size(), 3);
     EXPECT_EQ(log.entries()[0].text, "aussen");
