@@ -163,7 +163,8 @@ QByteArray fetch_body(int port, const QByteArray& path) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    int clients = 50;
+    // ApacheBench connects from one address, which the chat lets hold 32 connections.
+    int clients = Chat_Class::kMaxConnectionsPerAddress;
     int seconds = 10;
     int lines = 12;
     const QStringList args = app.arguments();

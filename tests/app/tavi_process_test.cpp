@@ -3,6 +3,7 @@
 #include "admin/admin_class.h"
 #include "support/foreign_listener.h"
 #include "support/media_support.h"
+#include "support/raw_peer.h"
 #include "support/temp_env.h"
 #include "support/zip_reader.h"
 
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -230,8 +232,8 @@ class TaviProcessWithLogs : public TaviProcess, public ::testing::WithParamInter
 
 } // namespace
 
-// Writing a log line lets events run; with every log on and a small byte limit (archives
-// made during start-up) the program must still start completely and end cleanly.
+// With every log on and a small byte limit (archives made during start-up) the program must
+// still start completely and end cleanly.
 TEST_P(TaviProcessWithLogs, StartsCompletelyAndEndsOnSigterm) {
     QDir().mkpath(env.settingsDir());
     write_all(env.settingsDir() + "/Tavi_Settings.ini",
@@ -449,6 +451,60 @@ TEST_F(TaviProcess, AnAutostartWebcamStreamsSoonAfterTheStart) {
     ::kill(pid_t(first.processId()), SIGTERM);
     ASSERT_TRUE(first.waitForFinished(kWaitMs));
     // Ending with a running webcam is a clean end (the engines go with the registry).
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
+// Any client that reaches the chat port (which an operator opens to the Internet) floods the
+// chat with short connections carrying pipelined requests, with the default settings and
+// every log on: the program keeps running and answering and ends cleanly.
+TEST_F(TaviProcess, ChatFloodLeavesTheProgramRunningAndAnswering) {
+    const int port = media_test::freePort();
+    QDir().mkpath(env.settingsDir());
+    write_all(env.settingsDir() + "/Tavi_Settings.ini",
+              "[ChatServer_Class]\nmvarServerPort=" + QByteArray::number(port) +
+                  "\n[Debug_Logfile]\nmvar_mitloggen=1\n[Error_Logfile]\nmvar_Show_Errors=0\n");
+    start(first);
+    ASSERT_TRUE(waitForText(statusLog(), "Chat Server active...1", first));
+
+    const int total = peer_test::flood_size(10000);
+    constexpr int kThreads = 8;
+    std::vector<std::unique_ptr<peer_test::ChatFlooder>> flooders;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        flooders.push_back(std::make_unique<peer_test::ChatFlooder>());
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [&, t] { flooders[t]->run(port, total / kThreads, t * (total / kThreads)); });
+    for (std::thread& t : threads)
+        t.join();
+    int made = 0;
+    for (const auto& f : flooders)
+        made += f->made;
+    EXPECT_GE(made, total * 9 / 10);
+    ASSERT_FALSE(first.waitForFinished(500))
+        << "ended with " << first.exitCode() << (first.exitStatus() ? " (crashed)" : "") << ": "
+        << first.readAllStandardError().right(600).toStdString();
+
+    // Still answering, with the flood's lines.
+    QTcpSocket browser;
+    browser.bind(QHostAddress(QStringLiteral("127.0.0.99")), 0);
+    browser.connectToHost(QHostAddress::LocalHost, quint16(port));
+    ASSERT_TRUE(browser.waitForConnected(kWaitMs));
+    browser.write("GET /LINKS.HTML HTTP/1.1\r\nHost: x\r\n\r\n");
+    QByteArray answer;
+    QDeadlineTimer deadline(kWaitMs);
+    // It may still be working off the flood's last requests.
+    while (!answer.contains("</html>") && !deadline.hasExpired() &&
+           browser.state() == QAbstractSocket::ConnectedState) {
+        browser.waitForReadyRead(200);
+        answer += browser.readAll();
+    }
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK")) << answer.left(200).toStdString();
+    EXPECT_TRUE(answer.contains("<b>Flut")) << answer.right(400).toStdString();
+
+    ::kill(pid_t(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(kWaitMs));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
 }

@@ -3,7 +3,7 @@
 // keeps its state. The sanitizer build runs a smaller flood (TAVI_CHAT_FLOOD sets the count).
 
 #include "chat_fixture.h"
-#include "raw_peer.h"
+#include "support/raw_peer.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -11,49 +11,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <thread>
 #include <vector>
 
 using chat_test::ChatFixture;
 using chat_test::Client;
-using chat_test::RawPeer;
 using media_test::waitFor;
+using peer_test::ChatFlooder;
 
 namespace {
-
-int flood_connections() {
-    const int n = qEnvironmentVariableIntValue("TAVI_CHAT_FLOOD");
-    return n > 0 ? n : 10000;
-}
-
-// One thread of the flood: connections from its share of 20 source addresses, three
-// pipelined requests on each; every other connection is dropped at once, the rest stay
-// open for a while (up to 60 per thread), so the per-address and the server's caps and the
-// heartbeat's reset are all reached.
-struct Flooder {
-    std::atomic<int> made{0};
-
-    void run(int port, int count, int first) {
-        std::deque<std::unique_ptr<RawPeer>> open;
-        for (int i = 0; i < count; ++i) {
-            const QByteArray source = "127.0.2." + QByteArray::number(1 + (first + i) % 20);
-            auto peer = std::make_unique<RawPeer>();
-            if (!peer->connect_to(port, source.constData())) continue;
-            const QByteArray n = QByteArray::number(first + i);
-            QByteArray requests;
-            for (int k = 0; k < 3; ++k)
-                requests += "GET /UNTEN.HTML?NICKNAME=Flut" + n + "&SENDTEXT=Zeile+" + n +
-                            " HTTP/1.1\r\nHost: x\r\n\r\n";
-            peer->send_all(requests);
-            ++made;
-            if (i % 2 == 0) continue; // dropped here, unread
-            open.push_back(std::move(peer));
-            if (open.size() > 60) open.pop_front();
-        }
-    }
-};
 
 class ChatFloodTest : public ::testing::Test, public ChatFixture {};
 
@@ -74,9 +41,9 @@ TEST_F(ChatFloodTest, TenThousandConnectionsWithPipelinedRequests) {
 
     // Eight flooders: while one waits for a retry of its connection (the listen queue
     // overflows, as it does in a real flood), the others keep the server busy.
-    const int total = flood_connections();
+    const int total = peer_test::flood_size(10000);
     constexpr int kThreads = 8;
-    std::vector<std::unique_ptr<Flooder>> flooders;
+    std::vector<std::unique_ptr<ChatFlooder>> flooders;
     std::vector<std::thread> threads;
     std::atomic<int> finished{0};
     const auto made = [&] {
@@ -86,7 +53,7 @@ TEST_F(ChatFloodTest, TenThousandConnectionsWithPipelinedRequests) {
         return n;
     };
     for (int t = 0; t < kThreads; ++t)
-        flooders.push_back(std::make_unique<Flooder>());
+        flooders.push_back(std::make_unique<ChatFlooder>());
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             flooders[t]->run(port(), total / kThreads, t * (total / kThreads));

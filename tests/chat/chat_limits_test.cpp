@@ -2,7 +2,7 @@
 // never reads its answers, and one that holds its connection without asking anything.
 
 #include "chat_fixture.h"
-#include "raw_peer.h"
+#include "support/raw_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 
 using chat_test::ChatFixture;
 using chat_test::Client;
-using chat_test::RawPeer;
-using chat_test::resident_bytes;
 using media_test::spin;
 using media_test::waitFor;
+using peer_test::RawPeer;
+using peer_test::resident_bytes;
 
 namespace {
 

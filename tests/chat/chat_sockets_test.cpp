@@ -190,6 +190,9 @@ TEST_F(ChatSocketsTest, OversizeRequestsGetAnEmptyPageAndCountAsFlooding) {
 
 TEST_F(ChatSocketsTest, ClosedConnectionsGiveTheirSlotBack) {
     start();
+    server->page_for("CHAT.HTML?NICKNAME=Anna ", "127.0.0.2");
+    server->page_for("UNTEN.HTML?NICKNAME=Anna&SENDTEXT=Hallo ", "127.0.0.2");
+    server->sperr_user_ip("Mallory", "127.0.0.66");
     EXPECT_EQ(Chat_Class::kMaxSendElements - server->send_socket_elements(), 249);
     // Browsers reloading the line and user frames: hundreds of short connections.
     for (int i = 0; i < 400; ++i) {
@@ -206,6 +209,9 @@ TEST_F(ChatSocketsTest, ClosedConnectionsGiveTheirSlotBack) {
     EXPECT_FALSE(has_line(status_log(), "Timer",
                           "Die Chatklasse wird zur Wahrung der Stabilität automatisch "
                           "zurückgesetzt."));
+    EXPECT_EQ(server->get_user_address("Anna"), "127.0.0.2");
+    EXPECT_EQ(server->get_lines().last(), (ChatEntry{"Anna", "Hallo"}));
+    EXPECT_TRUE(server->is_banned("Mallory", "127.0.0.66"));
 
     // The slots count open connections: two open, one gone.
     Client a, b, c;

@@ -1,8 +1,9 @@
 #pragma once
 
-// A peer of the chat server outside Qt's event loop: plain sockets that a thread of the test
-// drives while the server runs in the test's event loop, so that the peer can do what a
-// browser never does (send without reading, open and drop connections by the thousand).
+// A peer of a server outside Qt's event loop: plain sockets that a thread of the test drives
+// while the server runs in the test's event loop (or in another process), so that the peer
+// can do what a browser never does (send without reading, open and drop connections by the
+// thousand).
 
 #include <QByteArray>
 #include <QString>
@@ -13,11 +14,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <deque>
+#include <memory>
 
-namespace chat_test {
+namespace peer_test {
 
 class RawPeer {
 public:
@@ -118,4 +122,38 @@ inline qint64 resident_bytes() {
     return read == 2 ? qint64(resident) * ::sysconf(_SC_PAGESIZE) : 0;
 }
 
-} // namespace chat_test
+// Loads the environment's flood size: TAVI_CHAT_FLOOD, else `fallback`.
+inline int flood_size(int fallback) {
+    const int n = qEnvironmentVariableIntValue("TAVI_CHAT_FLOOD");
+    return n > 0 ? n : fallback;
+}
+
+// One thread of a flood against the chat: connections from its share of 20 source addresses
+// (127.0.2.1 ... 127.0.2.20), three pipelined requests with a line on each; every other
+// connection is dropped at once without reading, the rest stay open for a while (up to 60
+// per flooder), so the per-address and the server's caps and the heartbeat's reset are all
+// reached.
+struct ChatFlooder {
+    std::atomic<int> made{0};
+
+    void run(int port, int count, int first) {
+        std::deque<std::unique_ptr<RawPeer>> open;
+        for (int i = 0; i < count; ++i) {
+            const QByteArray source = "127.0.2." + QByteArray::number(1 + (first + i) % 20);
+            auto peer = std::make_unique<RawPeer>();
+            if (!peer->connect_to(port, source.constData())) continue;
+            const QByteArray n = QByteArray::number(first + i);
+            QByteArray requests;
+            for (int k = 0; k < 3; ++k)
+                requests += "GET /UNTEN.HTML?NICKNAME=Flut" + n + "&SENDTEXT=Zeile+" + n +
+                            " HTTP/1.1\r\nHost: x\r\n\r\n";
+            peer->send_all(requests);
+            ++made;
+            if (i % 2 == 0) continue; // dropped here, unread
+            open.push_back(std::move(peer));
+            if (open.size() > 60) open.pop_front();
+        }
+    }
+};
+
+} // namespace peer_test
