@@ -85,7 +85,9 @@ TEST(SealedExec, ProgramRunsOnItsOwnWithNothingOfTheCallers) {
         "readlink /proc/$$/fd/0 > \"$out/stdin\"\n"
         "cut -d' ' -f4,6 /proc/$$/stat > \"$out/parent-session\"\n"
         "echo $$ > \"$out/pid\"\n"
-        "grep -E '^Sig(Blk|Ign)' /proc/$$/status > \"$out/signals\"\n"
+        // Read by the shell itself: around a fork of its own it blocks every signal.
+        "while IFS= read -r line; do case \"$line\" in Sig[BI][lg][kn]:*) echo \"$line\";; esac; "
+        "done < /proc/$$/status > \"$out/signals\"\n"
         "touch \"$out/fd.done\"\n";
     const QString problem = start_sealed_program(script, "update", {dir.path()});
 
