@@ -4,11 +4,14 @@
 #include "platform/descriptor_limit.h"
 #include "platform/media/media_engine.h"
 #include "platform/media/profile_collection.h"
+#include "platform/media/push_address.h"
 #include "platform/program_folder.h"
+#include "platform/whole_file.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
 
@@ -96,6 +99,51 @@ bool findProfile(const QString& name, bool withAudio, media::MediaProfile* out, 
     return true;
 }
 
+// The stream key may come from a file or the environment, since a key in --push's URL is
+// in the process list, which every local user can read.
+const char* const kPushKeyVariable = "TAVI_PUSH_KEY";
+constexpr qint64 kMaxKeyFileBytes = 4096;
+
+// The first line of the key file; "" with why when there is none.
+QString readPushKeyFile(const QString& path, QString* why) {
+    const RegularFileRead read = read_regular_file(path, kMaxKeyFileBytes);
+    if (read.outcome != RegularFileRead::Read) {
+        *why = QStringLiteral("the push key file %1 cannot be read: %2").arg(path, read.why);
+        return QString();
+    }
+    if (QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))
+        std::fprintf(stderr,
+                     "tavi-cast: warning: other users can read the push key file %s "
+                     "(chmod 600 it)\n",
+                     QFile::encodeName(path).constData());
+    const QString key = QString::fromUtf8(read.data).section(u'\n', 0, 0).trimmed();
+    if (key.isEmpty()) *why = QStringLiteral("the push key file %1 holds no key").arg(path);
+    return key;
+}
+
+// The push's URL from --push and, when given, the key from --push-key-file (then --push is
+// the ingest's address without the key) or from TAVI_PUSH_KEY (when --push has no key of its
+// own). "" with why when the key cannot be used.
+QString pushTarget(const QString& url, const QString* keyFile, QString* why) {
+    QString key;
+    if (keyFile) {
+        key = readPushKeyFile(*keyFile, why);
+        if (key.isEmpty()) return QString();
+    } else {
+        // A complete URL, or one without a key and none in the environment: as it stands
+        // (the engine reports what is wrong with it).
+        const bool withoutKey =
+            !media::parsePushUrl(url).isValid() &&
+            media::parsePushUrl(media::joinPushUrl(url, QStringLiteral("k"))).isValid();
+        key = qEnvironmentVariable(kPushKeyVariable).trimmed();
+        if (!withoutKey || key.isEmpty()) return url;
+    }
+    const QString joined = media::joinPushUrl(url, key);
+    if (joined.isEmpty())
+        *why = QStringLiteral("the stream key contains a blank, \"/\", \"?\" or \"#\"");
+    return joined;
+}
+
 void listAll() {
     for (const auto& plugin : media::MediaEngine::sourcePlugins()) {
         say(QStringLiteral("plugin \"%1\" (%2)").arg(plugin.name, plugin.schemeType));
@@ -158,9 +206,16 @@ int main(int argc, char** argv) {
         QStringLiteral("N"));
     const QCommandLineOption push(
         {QStringLiteral("push")},
-        QStringLiteral("Also send H.264/AAC to an RTMP ingest; the stream key is the URL's last "
-                       "path element (rtmp://host/application/key)."),
+        QStringLiteral("Also send H.264/AAC to an RTMP ingest: rtmp://host/application with the "
+                       "stream key from --push-key-file or the environment variable "
+                       "TAVI_PUSH_KEY, or rtmp://host/application/key (then every local user "
+                       "sees the key in the process list)."),
         QStringLiteral("URL"));
+    const QCommandLineOption pushKeyFile(
+        {QStringLiteral("push-key-file")},
+        QStringLiteral("Read the push's stream key from the first line of FILE (readable by "
+                       "you only); --push is then the ingest's address without the key."),
+        QStringLiteral("FILE"));
     const QCommandLineOption pushBitrate({QStringLiteral("push-kbits")},
                                          QStringLiteral("Video bitrate of the push in kbit/s "
                                                         "(default: the profile's)."),
@@ -168,7 +223,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption list({QStringLiteral("list")},
                                   QStringLiteral("List devices and profiles, then exit."));
     cli.addOptions({video, audio, repeat, profile, port, archive, maxSeconds, maxKbytes, title,
-                    seconds, maxViewers, push, pushBitrate, list});
+                    seconds, maxViewers, push, pushKeyFile, pushBitrate, list});
     cli.process(app);
 
     if (cli.isSet(list)) {
@@ -183,6 +238,19 @@ int main(int argc, char** argv) {
     const int portNumber = cli.value(port).toInt(&ok);
     if (!ok || portNumber <= 0 || portNumber > 65535 || !cli.isSet(profile)) {
         std::fputs("tavi-cast: --profile NAME and --port N are required\n", stderr);
+        return 2;
+    }
+    QString pushUrl;
+    if (cli.isSet(push)) {
+        const QString keyFile = cli.value(pushKeyFile);
+        QString why;
+        pushUrl = pushTarget(cli.value(push), cli.isSet(pushKeyFile) ? &keyFile : nullptr, &why);
+        if (!why.isEmpty()) {
+            std::fprintf(stderr, "tavi-cast: %s\n", why.toLocal8Bit().constData());
+            return 2;
+        }
+    } else if (cli.isSet(pushKeyFile)) {
+        std::fputs("tavi-cast: --push-key-file needs --push\n", stderr);
         return 2;
     }
     raise_descriptor_limit();
@@ -267,8 +335,8 @@ int main(int argc, char** argv) {
         engine.setAutoArchive(true);
     }
 
-    if (cli.isSet(push))
-        engine.setPushOutput(cli.value(push), int(cli.value(pushBitrate).toDouble() * 1000));
+    if (!pushUrl.isEmpty())
+        engine.setPushOutput(pushUrl, int(cli.value(pushBitrate).toDouble() * 1000));
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

@@ -1,6 +1,14 @@
 #include "platform/whole_file.h"
 
+#include <QFile>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 bool write_whole_file(const QString& path, const QByteArray& data, QString* error,
                       const std::function<bool(int, QString*)>& prepare) {
@@ -24,4 +32,43 @@ bool write_whole_file(const QString& path, const QByteArray& data, QString* erro
     }
     if (!file.commit()) return fail(file.errorString());
     return true;
+}
+
+RegularFileRead read_regular_file(const QString& path, qint64 maxBytes) {
+    RegularFileRead result;
+    // Without O_NONBLOCK the open of a FIFO would wait for a writer.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        result.outcome = errno == ENOENT ? RegularFileRead::Missing : RegularFileRead::Unreadable;
+        result.why = QString::fromLocal8Bit(strerror(errno));
+        return result;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        result.why = file.errorString();
+        return result;
+    }
+    struct stat about = {};
+    if (::fstat(fd, &about) != 0 || !S_ISREG(about.st_mode)) {
+        result.outcome = RegularFileRead::NotRegular;
+        result.why = QStringLiteral("no regular file");
+        return result;
+    }
+    if (about.st_size > maxBytes) {
+        result.outcome = RegularFileRead::TooLarge;
+        result.why = QStringLiteral("larger than %1 bytes").arg(maxBytes);
+        return result;
+    }
+    // One byte more than the size tells a file that grew meanwhile.
+    result.data = file.read(qint64(about.st_size) + 1);
+    if (result.data.size() != about.st_size) {
+        result.data.clear();
+        result.why = file.error() != QFileDevice::NoError
+                         ? file.errorString()
+                         : QStringLiteral("the file changed while it was read");
+        return result;
+    }
+    result.outcome = RegularFileRead::Read;
+    return result;
 }

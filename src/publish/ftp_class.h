@@ -102,6 +102,12 @@ public:
     bool RenameFile(const QString& oldName, const QString& newName);
     // mode 0 ASCII, else binary; start > 0 resumes at that byte (REST).
     bool DownloadFile(const QString& remote, const QString& local, qint32 mode, qint64 start);
+    // The largest file the following downloads may bring, in bytes (0: any size). A 150
+    // reply announcing more ends the download before it is read, and a file that grows
+    // past the limit stops there: the download fails, its error raised as a local file's
+    // (takeRaisedError), the file keeping at most the limit.
+    void setDownloadLimit(qint64 bytes) { downloadLimit_ = bytes; }
+    qint64 DownloadLimit() const { return downloadLimit_; }
     bool UploadFile(const QString& local, const QString& remote, qint32 mode, qint64 start = 0);
     // ABOR (true on 426) and the running transfer ended.
     bool CancelTransfer();
@@ -261,6 +267,8 @@ private:
     void finish_upload_when_sent();
     void end_transfer();
     void take_data(const QByteArray& chunk);
+    // Whether a download may take more bytes; else the transfer ends (past the limit).
+    bool within_download_limit(qint64 more);
 
     void control_ready_read();
     void control_error(QAbstractSocket::SocketError error);
@@ -319,6 +327,7 @@ private:
     QString localFailure_;        // the local file could not be written
     qint64 bytesReceived_ = 0;
     qint64 bytesSent_ = 0;
+    qint64 downloadLimit_ = 0;
     qint64 bytesHanded_ = 0;      // given to the data socket (from the start offset on)
     QElapsedTimer progressClock_; // since the last UploadProgress
     static constexpr qint64 kProgressIntervalMs = 100;

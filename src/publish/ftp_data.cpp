@@ -205,6 +205,7 @@ void Ftp_Class::data_ready_read() {
 void Ftp_Class::take_data(const QByteArray& chunk) {
     timeout_->Reset();
     if (transferActive_ && downloading_) {
+        if (!within_download_limit(chunk.size())) return;
         if (file_.write(chunk) != chunk.size()) {
             // The local file cannot take it (a full disk): the transfer ends.
             if (localFailure_.isEmpty()) localFailure_ = file_.errorString();

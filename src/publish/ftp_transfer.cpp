@@ -27,6 +27,24 @@ bool is_preliminary(int code) {
     return code == 150 || code == 125;
 }
 
+// The size a 150 reply announces, as many servers do: "… for file (12345 bytes)."; -1
+// when it names none.
+qint64 announced_size(const QByteArray& reply) {
+    const qsizetype end = reply.indexOf(" bytes)");
+    if (end < 0) return -1;
+    const qsizetype open = reply.lastIndexOf('(', end);
+    if (open < 0) return -1;
+    bool ok = false;
+    const qint64 size = reply.mid(open + 1, end - open - 1).trimmed().toLongLong(&ok);
+    return ok && size >= 0 ? size : -1;
+}
+
+QString too_large(qint64 size, qint64 limit) {
+    return QStringLiteral("the server announces %1 bytes, more than the %2 allowed")
+        .arg(size)
+        .arg(limit);
+}
+
 } // namespace
 
 void Ftp_Class::end_transfer() {
@@ -77,6 +95,11 @@ bool Ftp_Class::DownloadFile(const QString& remote, const QString& local, qint32
         const int code = await_reply([this] { return !downloading_; });
         if (code < 0) break;
         if (is_preliminary(code)) {
+            const qint64 size = announced_size(reply_.left(reply_.indexOf('\n')));
+            if (downloadLimit_ > 0 && size > downloadLimit_) {
+                localFailure_ = too_large(size, downloadLimit_);
+                break;
+            }
             receive_ = ftp_parse::drop_first_line(reply_) + receive_;
             data_transfer_begins();
             emit StateChanged(TransferInProgress);
@@ -99,6 +122,17 @@ bool Ftp_Class::DownloadFile(const QString& remote, const QString& local, qint32
         return false;
     }
     return true;
+}
+
+bool Ftp_Class::within_download_limit(qint64 more) {
+    if (downloadLimit_ <= 0 || bytesReceived_ + more <= downloadLimit_) return true;
+    // Nothing past the limit is written; the wait for the transfer ends now.
+    if (localFailure_.isEmpty())
+        localFailure_ =
+            QStringLiteral("the file is larger than the %1 bytes allowed").arg(downloadLimit_);
+    cancel_ = true;
+    socketFailed_ = true;
+    return false;
 }
 
 // --- Upload -------------------------------------------------------------------------------

@@ -54,6 +54,10 @@ HttpResponseReader::Piece HttpResponseReader::feed(const QByteArray& data) {
             return refuse(QStringLiteral("HTTP status ") + QString::fromLatin1(parts[1]));
         const qint64 length = content_length(header);
         if (length <= 0) return refuse(QStringLiteral("lngContentLength = 0"));
+        if (length > maxBody_)
+            return refuse(QStringLiteral("the server announces %1 bytes, more than the %2 allowed")
+                              .arg(length)
+                              .arg(maxBody_));
         contentLength_ = length;
     }
     const qint64 room = contentLength_ - received_;

@@ -6,6 +6,7 @@
 #include "network/page_fetch.h"
 #include "platform/program_folder.h"
 #include "publish/ftp_class.h"
+#include "update/update_signature.h"
 #include "update/update_version.h"
 
 #include <QCoreApplication>
@@ -42,14 +43,28 @@ QUrl server_url(const QString& server, int defaultPort) {
     return url;
 }
 
+// Why the last operation of the FTP client failed.
+QString ftp_problem(Ftp_Class& ftp) {
+    if (const auto raised = ftp.takeRaisedError()) return raised->description;
+    return ftp.GetFtpErrorDescription(ftp.FtpGetLastError());
+}
+
 } // namespace
 
 Update_Class::Update_Class(QObject* parent)
     : QObject(parent),
-      exeName_(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()) {}
+      exeName_(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()),
+      downloadLimit_(kMaxUpdateProgramBytes), idle_(new QTimer(this)) {
+    idle_->setSingleShot(true);
+    connect(idle_, &QTimer::timeout, this, [this] {
+        httpGiveUp(QStringLiteral("mSockCtrl_DataArrival"),
+                   QStringLiteral("no data from the update server for %1 ms").arg(httpTimeoutMs_));
+    });
+}
 
 Update_Class::~Update_Class() {
     terminating_ = true;
+    idle_->stop();
     if (sock_) sock_->abort();
     if (ftp_) ftp_->BreakeConnection();
 }
@@ -129,11 +144,20 @@ QString Update_Class::get_Server_Version() {
     const QString local = update_folder() + QLatin1Char('/') + versionFileName();
     QFile::remove(local);
     if (!ftpOpen(QStringLiteral("get_Server_Version"))) return QString();
-    if (ftp_->DownloadFile(versionFileName(), local, 0, 0))
-        log_debug(kFtpSource, QStringLiteral("get_Server_Version sucessful"));
+    ftp_->setDownloadLimit(kMaxVersionFileBytes);
+    if (!ftp_->DownloadFile(versionFileName(), local, 0, 0)) {
+        // Whatever came of a failed download (a part, or more than a version file holds)
+        // is no version.
+        const QString problem = ftp_problem(*ftp_);
+        QFile::remove(local);
+        ftp_->BreakeConnection();
+        raise(QStringLiteral("get_Server_Version"), problem);
+        return QString();
+    }
+    log_debug(kFtpSource, QStringLiteral("get_Server_Version sucessful"));
     QFile file(local);
     if (!file.open(QIODevice::ReadOnly)) return QString();
-    return version_from_file(file.read(4096));
+    return version_from_file(file.read(kMaxVersionFileBytes));
 }
 
 QString Update_Class::GetFileSize() {
@@ -176,25 +200,35 @@ bool Update_Class::DoDownload() {
     if (useFtp_) {
         signaturePart_ = false;
         if (!ftpOpen(QStringLiteral("DoDownload"))) return false;
-        emit Start();
-        if (!ftp_->DownloadFile(programFileName(), localProgram(), 1, 0)) {
+        // The size the listing announced (GetFileSize) decides before anything is fetched.
+        if (ftpFileSize_ > downloadLimit_) {
+            ftp_->BreakeConnection();
             raise(QStringLiteral("DoDownload"),
-                  ftp_->GetFtpErrorDescription(ftp_->FtpGetLastError()));
+                  QStringLiteral("the server announces %1 bytes, more than the %2 allowed")
+                      .arg(ftpFileSize_)
+                      .arg(downloadLimit_));
             return false;
         }
+        emit Start();
+        const auto fail = [this](const QString& prefix) {
+            const QString problem = ftp_problem(*ftp_);
+            removeDownload();
+            ftp_->BreakeConnection();
+            raise(QStringLiteral("DoDownload"), prefix + problem);
+            return false;
+        };
+        ftp_->setDownloadLimit(downloadLimit_);
+        if (!ftp_->DownloadFile(programFileName(), localProgram(), 1, 0)) return fail(QString());
         signaturePart_ = true;
+        ftp_->setDownloadLimit(kMaxSignatureFileBytes);
         const bool signature = ftp_->DownloadFile(signatureFileName(), localSignature(), 1, 0);
         signaturePart_ = false;
-        if (!signature) {
-            raise(QStringLiteral("DoDownload"),
-                  QStringLiteral("no signature: ") +
-                      ftp_->GetFtpErrorDescription(ftp_->FtpGetLastError()));
-            return false;
-        }
+        if (!signature) return fail(QStringLiteral("no signature: "));
         log_debug(kFtpSource, QStringLiteral("DoDownload sucessful"));
         emit Finished();
         return true;
     }
+    ++httpRun_;
     if (!startHttp(programFileName(), localProgram(), false)) return false;
     emit Start();
     return true;
@@ -208,7 +242,7 @@ bool Update_Class::startHttp(const QString& file, const QString& local, bool sig
     localFile_ = local;
     signaturePart_ = signature;
     httpDone_ = false;
-    reader_ = HttpResponseReader();
+    reader_ = HttpResponseReader(signature ? kMaxSignatureFileBytes : downloadLimit_);
     if (sock_) {
         sock_->disconnect(this);
         sock_->abort();
@@ -225,6 +259,7 @@ bool Update_Class::startHttp(const QString& file, const QString& local, bool sig
         return false;
     }
     sock_->connectToHost(server.host(), quint16(server.port()));
+    idle_->start(httpTimeoutMs_);
     return true;
 }
 
@@ -232,46 +267,65 @@ void Update_Class::httpConnected() {
     const QByteArray request = "GET " + path_.toUtf8() + " HTTP/1.1\r\nHost: " + host_.toUtf8() +
                                "\r\nAccept: */*\r\nConnection: close\r\n\r\n";
     if (sock_->write(request) != request.size())
-        raise(QStringLiteral("DoDownload"), sock_->errorString());
+        httpGiveUp(QStringLiteral("DoDownload"), sock_->errorString());
+}
+
+void Update_Class::httpGiveUp(const QString& funktion, const QString& text) {
+    if (httpDone_) return;
+    httpDone_ = true;
+    idle_->stop();
+    if (sock_) sock_->abort();
+    removeDownload();
+    raise(funktion, text);
+}
+
+void Update_Class::removeDownload() {
+    QFile::remove(localProgram());
+    QFile::remove(localSignature());
 }
 
 void Update_Class::httpData() {
     if (httpDone_) return;
+    idle_->start(httpTimeoutMs_);
     const HttpResponseReader::Piece piece = reader_.feed(sock_->readAll());
     if (!piece.problem.isEmpty()) {
-        httpDone_ = true;
-        sock_->abort();
-        raise(QStringLiteral("mSockCtrl_DataArrival"), piece.problem);
+        httpGiveUp(QStringLiteral("mSockCtrl_DataArrival"), piece.problem);
         return;
     }
-    if (piece.body.isEmpty()) return;
-    QFile file(localFile_);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered) ||
-        file.write(piece.body) != piece.body.size()) {
-        httpDone_ = true;
-        sock_->abort();
-        raise(QStringLiteral("mSockCtrl_DataArrival"), file.errorString());
-        return;
+    if (!piece.body.isEmpty()) {
+        QFile file(localFile_);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered) ||
+            file.write(piece.body) != piece.body.size()) {
+            httpGiveUp(QStringLiteral("mSockCtrl_DataArrival"), file.errorString());
+            return;
+        }
+        if (!signaturePart_) emit Progress(reader_.received(), reader_.contentLength());
     }
-    if (!signaturePart_) emit Progress(reader_.received(), reader_.contentLength());
+    // The whole announced body is here: whatever the server would still send is not read.
+    if (reader_.complete()) httpFileDone();
 }
 
 void Update_Class::httpClosed() {
     if (httpDone_) return;
     httpData(); // what arrived with the close
     if (httpDone_) return;
+    httpGiveUp(QStringLiteral("mSockCtrl_Close"),
+               QStringLiteral("download incomplete: %1 of %2 bytes")
+                   .arg(reader_.received())
+                   .arg(reader_.contentLength()));
+}
+
+void Update_Class::httpFileDone() {
     httpDone_ = true;
-    if (!reader_.complete()) {
-        raise(QStringLiteral("mSockCtrl_Close"),
-              QStringLiteral("download incomplete: %1 of %2 bytes")
-                  .arg(reader_.received())
-                  .arg(reader_.contentLength()));
-        return;
-    }
+    idle_->stop();
+    sock_->disconnect(this);
+    sock_->abort();
     if (!signaturePart_) {
-        // The signature comes the same way, once this socket has finished closing.
-        QTimer::singleShot(0, this,
-                           [this] { startHttp(signatureFileName(), localSignature(), true); });
+        // The signature comes the same way, once this socket's report has ended.
+        QTimer::singleShot(0, this, [this, run = httpRun_] {
+            if (run != httpRun_) return; // cancelled or started again meanwhile
+            startHttp(signatureFileName(), localSignature(), true);
+        });
         return;
     }
     emit Finished();
@@ -280,13 +334,13 @@ void Update_Class::httpClosed() {
 void Update_Class::httpFailed() {
     // The server closing the connection is the normal end of the answer.
     if (sock_->error() == QAbstractSocket::RemoteHostClosedError) return;
-    if (httpDone_) return;
-    httpDone_ = true;
-    raise(QStringLiteral("DoDownload"), sock_->errorString());
+    httpGiveUp(QStringLiteral("DoDownload"), sock_->errorString());
 }
 
 void Update_Class::cancel_download() {
+    ++httpRun_;
     httpDone_ = true;
+    idle_->stop();
     if (sock_) sock_->abort();
     if (ftp_) {
         ftp_->CancelAnyCall();

@@ -11,6 +11,7 @@
 class Ftp_Class;
 class QSslSocket;
 class QTcpSocket;
+class QTimer;
 
 // The online update's network work: the version published on an update server, the size
 // of the update program, and its download into the folder "Update" of the program folder
@@ -20,6 +21,13 @@ class QTcpSocket;
 // Two modes: HTTP with an own socket (the download runs in the background and reports
 // through the events), or FTP with the program's FTP client (every call runs to its end
 // while events keep running). Server is "host" or "host:port" (HTTP 80, FTP 21).
+//
+// Everything a server sends is bounded: the update program by download_limit() (512 MB
+// unless set lower), its signature and the version file by a few kilobytes. A larger size
+// the server announces (HTTP Content-Length; the FTP listing or 150 reply) is refused
+// before anything is written, and a transfer that passes the limit anyway stops there. An
+// HTTP download that brings nothing for the HTTP time-out ends as well. A failed download
+// leaves neither the program nor its signature behind.
 //
 // Events: Start, Progress(bytes so far, size), Finished (the program and its signature
 // are on disk), Error(operation, text). GUI thread only.
@@ -63,7 +71,12 @@ public:
     // Stops whatever runs; failures ignored.
     void cancel_download();
 
-    // Seams for tests: the time an HTTP request may take.
+    // The largest update program taken, in bytes.
+    qint64 download_limit() const { return downloadLimit_; }
+    void set_download_limit(qint64 bytes) { downloadLimit_ = bytes; }
+
+    // Seams for tests: the time an HTTP request may take (also the longest pause of an
+    // HTTP download).
     void set_http_timeout_ms(int ms) { httpTimeoutMs_ = ms; }
     Ftp_Class* ftp() const { return ftp_.get(); }
 
@@ -82,6 +95,12 @@ private:
     void httpData();
     void httpClosed();
     void httpFailed();
+    // The running HTTP download has failed: the socket closes, the files go, Error.
+    void httpGiveUp(const QString& funktion, const QString& text);
+    // One file of the HTTP download is whole: the signature follows, or Finished.
+    void httpFileDone();
+    // Removes what a download has written so far.
+    void removeDownload();
     // FTP: connect and change into FtpDirectory; false with the Debug line and Error(T80).
     bool ftpOpen(const QString& funktion);
 
@@ -90,6 +109,7 @@ private:
     bool useFtp_ = false;
     QString exeName_;
     int httpTimeoutMs_ = 15000;
+    qint64 downloadLimit_;
 
     QTcpSocket* sock_ = nullptr;
     std::unique_ptr<QSslSocket> ftpControl_;
@@ -103,6 +123,8 @@ private:
     QString localFile_;
     bool signaturePart_ = false;
     bool httpDone_ = false;
+    quint64 httpRun_ = 0; // counts the HTTP downloads begun and cancelled
     HttpResponseReader reader_;
+    QTimer* idle_ = nullptr; // no data for the HTTP time-out: the download ends
     bool terminating_ = false;
 };

@@ -1,6 +1,6 @@
 #include "update/update_signature.h"
 
-#include <QFile>
+#include "platform/whole_file.h"
 
 #include <sodium.h>
 
@@ -39,17 +39,45 @@ QString verify_signature(const QByteArray& data, const QByteArray& signatureFile
     return QString();
 }
 
+QString read_signature_file(const QString& signatureFile, QByteArray* data) {
+    RegularFileRead read = read_regular_file(signatureFile, kMaxSignatureFileBytes);
+    switch (read.outcome) {
+    case RegularFileRead::Read:
+        *data = std::move(read.data);
+        return QString();
+    case RegularFileRead::Missing:
+        return QStringLiteral("no signature file: ") + signatureFile;
+    case RegularFileRead::TooLarge:
+        return QStringLiteral("the signature file is too large");
+    case RegularFileRead::NotRegular:
+    case RegularFileRead::Unreadable:
+        break;
+    }
+    return QStringLiteral("the signature file cannot be read: ") + read.why;
+}
+
+QString read_update_program(const QString& program, QByteArray* data) {
+    RegularFileRead read = read_regular_file(program, kMaxUpdateProgramBytes);
+    switch (read.outcome) {
+    case RegularFileRead::Read:
+        *data = std::move(read.data);
+        return QString();
+    case RegularFileRead::Missing:
+        return QStringLiteral("no update program: ") + program;
+    case RegularFileRead::TooLarge:
+        return QStringLiteral("the update program is too large");
+    case RegularFileRead::NotRegular:
+    case RegularFileRead::Unreadable:
+        break;
+    }
+    return QStringLiteral("the update program cannot be read: ") + read.why;
+}
+
 QString verify_signature_files(const QString& program, const QString& signatureFile,
                                const QString& publicKeyBase64) {
-    QFile sig(signatureFile);
-    if (!sig.open(QIODevice::ReadOnly))
-        return QStringLiteral("no signature file: ") + signatureFile;
-    const QByteArray signature = sig.read(4096);
-    QFile file(program);
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("no update program: ") + program;
-    if (file.size() > kMaxUpdateProgramBytes)
-        return QStringLiteral("the update program is too large");
-    const QByteArray data = file.readAll();
-    if (data.size() != file.size()) return QStringLiteral("the update program cannot be read");
-    return verify_signature(data, signature, publicKeyBase64);
+    QByteArray signature;
+    QByteArray data;
+    QString problem = read_signature_file(signatureFile, &signature);
+    if (problem.isEmpty()) problem = read_update_program(program, &data);
+    return problem.isEmpty() ? verify_signature(data, signature, publicKeyBase64) : problem;
 }

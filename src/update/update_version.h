@@ -2,8 +2,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 // The version texts the online update compares.
+
+// The largest version file taken (a version has fewer than 11 characters).
+constexpr qint64 kMaxVersionFileBytes = 4096;
 
 // The running program's version: major + "." + minor + "." + revision.
 QString local_version_text();

@@ -98,3 +98,26 @@ TEST(HttpResponseReader, EndlessHeaderIsRefused) {
         problem = reader.feed("X-Filler: 0123456789\r\n").problem;
     EXPECT_EQ(problem, "HTTP header too long");
 }
+
+TEST(HttpResponseReader, LengthAboveTheLimitIsRefusedBeforeAnyBody) {
+    struct Case {
+        qint64 length;
+        QString problem;
+    };
+    const Case cases[] = {
+        {16, ""},
+        {17, "the server announces 17 bytes, more than the 16 allowed"},
+        {107374182400, "the server announces 107374182400 bytes, more than the 16 allowed"},
+    };
+    for (const Case& c : cases) {
+        HttpResponseReader reader(16);
+        const Fed fed =
+            feed_in_pieces(reader,
+                           "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(c.length) +
+                               "\r\n\r\n" + kBody + kBody,
+                           7);
+        EXPECT_EQ(fed.problem, c.problem) << c.length;
+        EXPECT_EQ(fed.body, c.problem.isEmpty() ? kBody : QByteArray()) << c.length;
+        EXPECT_EQ(reader.refused(), !c.problem.isEmpty()) << c.length;
+    }
+}

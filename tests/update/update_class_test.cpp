@@ -5,12 +5,15 @@
 #include "core/dialogs.h"
 #include "core/languages.h"
 #include "platform/program_folder.h"
+#include "publish/ftp_class.h"
 #include "support/ftp_test_server.h"
 #include "support/http_test_server.h"
 #include "support/log_lines.h"
 #include "support/media_support.h"
 #include "support/temp_env.h"
+#include "update/hostile_servers.h"
 #include "update/signing_key.h"
+#include "update/update_version.h"
 
 #include <QDir>
 #include <QFile>
@@ -182,7 +185,189 @@ TEST_F(UpdateClassTest, HttpDownloadRefusals) {
         media_test::spin(200);
         EXPECT_EQ(events.finished, 0) << c.name;
         EXPECT_EQ(events.errors, QStringList{c.error}) << c.name;
+        // Nothing of a failed download stays behind.
+        EXPECT_FALSE(QFile::exists(update_.localProgram())) << c.name;
+        EXPECT_FALSE(QFile::exists(update_.localSignature())) << c.name;
     }
+}
+
+// --- Servers that send more than they should ------------------------------------------
+
+namespace {
+
+constexpr qint64 kLimit = 1024 * 1024; // the update program's limit in these tests
+constexpr qint64 kFlood = 64 * 1024 * 1024;
+
+QByteArray http_ok(qint64 length) {
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
+}
+
+// The larger of the two downloaded files' sizes, as often as it is asked.
+struct DiskUse {
+    const Update_Class& update;
+    qint64 most = 0;
+    void look() {
+        most = qMax(most, QFileInfo(update.localProgram()).size());
+        most = qMax(most, QFileInfo(update.localSignature()).size());
+    }
+};
+
+} // namespace
+
+TEST_F(UpdateClassTest, HttpDownloadStaysWithinItsLimits) {
+    const QByteArray program(1000, 'x'); // what the flooding servers send as the program
+    const QByteArray signature = key_.sign(program);
+    struct Case {
+        const char* name;
+        hostile::HttpServer::Answer program;
+        hostile::HttpServer::Answer signature;
+        QString error; // "" = finished
+        qint64 most;   // the most bytes on disk at any time
+    };
+    const Case cases[] = {
+        {"100 GB announced",
+         {http_ok(100LL * 1024 * 1024 * 1024), kFlood},
+         {},
+         "mSockCtrl_DataArrival: the server announces 107374182400 bytes, more than the 1048576 "
+         "allowed",
+         0},
+        {"just over the limit announced",
+         {http_ok(kLimit + 1), kFlood},
+         {},
+         "mSockCtrl_DataArrival: the server announces 1048577 bytes, more than the 1048576 allowed",
+         0},
+        {"endless without a length",
+         {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", kFlood},
+         {},
+         "mSockCtrl_DataArrival: lngContentLength = 0",
+         0},
+        {"endless past the announced length",
+         {http_ok(1000), kFlood},
+         {http_ok(signature.size()) + signature, kFlood},
+         "",
+         1000},
+        {"signature announcing too much",
+         {http_ok(1000), kFlood},
+         {http_ok(100000), kFlood},
+         "mSockCtrl_DataArrival: the server announces 100000 bytes, more than the 4096 allowed",
+         1000},
+        {"stalled",
+         {http_ok(1000) + "xxxxxxxxxx", 0, true},
+         {},
+         "mSockCtrl_DataArrival: no data from the update server for 1000 ms",
+         10},
+    };
+    update_.set_download_limit(kLimit);
+    update_.set_http_timeout_ms(1000);
+    for (const Case& c : cases) {
+        hostile::HttpServer server;
+        server.answer("/tavi_Update.exe", c.program);
+        if (!c.signature.start.isEmpty()) server.answer("/tavi_Update.exe.sig", c.signature);
+        update_.setServer(server.host());
+        Events events(update_);
+        DiskUse disk{update_};
+        ASSERT_TRUE(update_.DoDownload()) << c.name;
+        ASSERT_TRUE(media_test::waitFor(
+            [&] {
+                disk.look();
+                return events.ended();
+            },
+            10000))
+            << c.name;
+        media_test::spin(200);
+        disk.look();
+        EXPECT_EQ(events.errors, c.error.isEmpty() ? QStringList() : QStringList{c.error})
+            << c.name;
+        EXPECT_EQ(events.finished, c.error.isEmpty() ? 1 : 0) << c.name;
+        EXPECT_EQ(disk.most, c.most) << c.name;
+        // The client stopped reading: the server could not get its flood out.
+        EXPECT_LT(server.sent(), kFlood) << c.name;
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(read_all(update_.localProgram()), program) << c.name;
+        } else {
+            EXPECT_FALSE(QFile::exists(update_.localProgram())) << c.name;
+            EXPECT_FALSE(QFile::exists(update_.localSignature())) << c.name;
+        }
+    }
+}
+
+TEST_F(UpdateClassTest, FtpDownloadStaysWithinItsLimits) {
+    const QByteArray program(1000, 'p');
+    struct Case {
+        const char* name;
+        hostile::FtpServer::File program;
+        hostile::FtpServer::File signature;
+        QString error;
+        bool retrieved; // the client asked for the program (RETR)
+    };
+    const Case cases[] = {
+        {"listing announces 100 GB",
+         {"107374182400", "", "", kFlood},
+         {},
+         "DoDownload: the server announces 107374182400 bytes, more than the 1048576 allowed",
+         false},
+        {"150 reply announces 100 GB",
+         {"1000", " (107374182400 bytes)", "", kFlood},
+         {},
+         "DoDownload: the server announces 107374182400 bytes, more than the 1048576 allowed",
+         true},
+        {"endless without an announcement",
+         {"1000", "", "", kFlood},
+         {},
+         "DoDownload: the file is larger than the 1048576 bytes allowed",
+         true},
+        {"endless signature",
+         {"1000", " (1000 bytes)", program, 0},
+         {"64", "", "", kFlood},
+         "DoDownload: no signature: the file is larger than the 4096 bytes allowed",
+         true},
+    };
+    update_.set_download_limit(kLimit);
+    update_.set_winsock_ftp();
+    update_.setFtpDirectory("release");
+    update_.setUseFtp(true);
+    for (const Case& c : cases) {
+        hostile::FtpServer server;
+        server.file("tavi_Update.exe", c.program);
+        if (c.signature.flood > 0) server.file("tavi_Update.exe.sig", c.signature);
+        update_.setServer(server.host());
+        Events events(update_);
+        DiskUse disk{update_};
+        QObject context;
+        QObject::connect(update_.ftp(), &Ftp_Class::DownloadProgress, &context,
+                         [&](qint64) { disk.look(); });
+        EXPECT_EQ(update_.GetFileSize(), QString::fromLatin1(c.program.listedSize)) << c.name;
+        EXPECT_FALSE(update_.DoDownload()) << c.name;
+        disk.look();
+        EXPECT_EQ(events.errors, QStringList{c.error}) << c.name;
+        EXPECT_EQ(events.finished, 0) << c.name;
+        EXPECT_LE(disk.most, kLimit) << c.name;
+        EXPECT_LT(server.sent(), kFlood) << c.name;
+        EXPECT_EQ(server.commands().contains("RETR tavi_Update.exe"), c.retrieved) << c.name;
+        EXPECT_FALSE(QFile::exists(update_.localProgram())) << c.name;
+        EXPECT_FALSE(QFile::exists(update_.localSignature())) << c.name;
+    }
+}
+
+TEST_F(UpdateClassTest, FtpVersionFileStaysWithinItsLimit) {
+    hostile::FtpServer server;
+    server.file("tavi.txt", {"5", "", "9.9.9", kFlood});
+    update_.set_winsock_ftp();
+    update_.setServer(server.host());
+    update_.setFtpDirectory("release");
+    update_.setUseFtp(true);
+    Events events(update_);
+    qint64 most = 0;
+    const QString local = program_path("Update") + "/tavi.txt";
+    QObject context;
+    QObject::connect(update_.ftp(), &Ftp_Class::DownloadProgress, &context,
+                     [&](qint64) { most = qMax(most, QFileInfo(local).size()); });
+    EXPECT_EQ(update_.get_Server_Version(), "");
+    EXPECT_EQ(events.errors, QStringList{"get_Server_Version: the file is larger than the 4096 "
+                                         "bytes allowed"});
+    EXPECT_LE(most, kMaxVersionFileBytes);
+    EXPECT_LT(server.sent(), kFlood);
+    EXPECT_FALSE(QFile::exists(local));
 }
 
 TEST_F(UpdateClassTest, HttpServerThatIsNotThere) {
@@ -294,9 +479,12 @@ TEST_F(UpdateClassTest, OnlyAVerifiedProgramIsStarted) {
         if (!c.signature.isEmpty()) write_all(sig, c.signature);
         QStringList calls;
         QStringList arguments;
+        QByteArray verified;
         const UpdateLaunch launch = launch_verified_update(
-            program, sig, key_.publicKey(), [&](const QString& p, const QStringList& a) {
+            program, sig, key_.publicKey(),
+            [&](const QString& p, const QByteArray& bytes, const QStringList& a) {
                 calls << p;
+                verified = bytes;
                 arguments = a;
                 return true;
             });
@@ -304,6 +492,7 @@ TEST_F(UpdateClassTest, OnlyAVerifiedProgramIsStarted) {
         EXPECT_EQ(launch.problem.isEmpty(), c.started) << c.name;
         EXPECT_EQ(calls.size(), c.started ? 1 : 0) << c.name;
         if (c.started) {
+            EXPECT_EQ(verified, c.program) << c.name;
             EXPECT_EQ(arguments, QStringList{program_folder()});
             EXPECT_TRUE(QFileInfo(program).isExecutable());
         }
