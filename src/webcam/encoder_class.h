@@ -37,9 +37,9 @@ class MediaEngine;
 // (start, stop, rotation, events, states), encoder_sources.cpp (devices, sources,
 // profiles, TV inputs, optimisation).
 //
-// GUI thread only. Starting lets pending events run (around preparing and starting the
-// engine), so engine events, timer ticks and window events may arrive in the middle of a
-// start; callers disable their buttons first.
+// GUI thread only. Starting and stopping let pending events run (around preparing, starting
+// and stopping the engine), so engine events, timer ticks and window events may arrive in
+// the middle of them; callers disable their buttons first.
 class Encoder_Class : public QObject, public WebcamIdentity, public EncoderView {
     Q_OBJECT
 public:

@@ -203,6 +203,9 @@ void Encoder_Class::stoppe_Encoder() {
     engine_->flush();
     log_status(section(), QStringLiteral("Stoppe Encoder"));
     engine_->stop();
+    // The engine's last state events (STOPPING, STOPPED) arrive before the page shows the
+    // webcam as off the air.
+    let_events_run();
 
     if (page_ && page_->auto_generate()) {
         page_->init_Urls();
