@@ -98,7 +98,7 @@ public:
     bool CloseConnection();
     // Closes both connections at once and ends a running transfer; no command is sent.
     void BreakeConnection();
-    // Ends the running wait (61).
+    // Ends the running wait, and the rest of the running operation, with 61.
     void CancelAnyCall();
 
     bool SetCurrentDirectory(const QString& dir);
