@@ -63,7 +63,8 @@ QList<ChatRequestReader::Request> ChatRequestReader::add(const QByteArray& bytes
             break;
         }
         const qint64 body = content_length(buffer_.left(end));
-        if (end + body > kMaxRequestBytes)
+        // Compared without adding: a peer may announce any length up to the largest number.
+        if (body > kMaxRequestBytes - end)
             out.append(Request{QByteArray(), true});
         else
             out.append(Request{buffer_.left(end), false});

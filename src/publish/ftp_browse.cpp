@@ -74,6 +74,9 @@ void FtpBrowse::durchsuchen_ftp_browser() {
                       raised->description);
         if (connected && !cancelled_) {
             depth_ = 0;
+            folders_ = 0;
+            depthNoted_ = false;
+            foldersNoted_ = false;
             fill_ftp_tree(QString(), QString(), account_.server);
         } else if (!connected && !cancelled_) {
             set_status(QStringLiteral("Connection: Fehler."));
@@ -108,16 +111,46 @@ void FtpBrowse::fill_ftp_tree(const QString& parentKey, const QString& path, con
         ++depth_;
         entered = true;
     }
+    ++folders_;
     if (depth_ < 2) emit nodeExpanded(key);
     if (client_->EnumFiles()) {
         const QStringList names = client_->DirectoryList().split(QStringLiteral("\r\n"));
         for (const QString& name : names) {
             if (cancelled_) break;
             if (name.isEmpty()) continue;
+            if (depth_ >= kMaxDepth) {
+                note_depth_limit(path);
+                break;
+            }
+            if (folders_ >= folderLimit_) {
+                note_folder_limit(path);
+                break;
+            }
             fill_ftp_tree(path.isEmpty() ? kRootKey : path, path + u'/' + name, name);
         }
     } else {
         debug_raised();
     }
     if (entered) --depth_;
+}
+
+void FtpBrowse::note_depth_limit(const QString& path) {
+    if (depthNoted_) return;
+    depthNoted_ = true;
+    const QString text = QStringLiteral("The folders below %1 are not read: the walk goes %2 "
+                                        "levels deep at most")
+                             .arg(path)
+                             .arg(kMaxDepth);
+    log_status(logName(), text);
+    set_status(text);
+}
+
+void FtpBrowse::note_folder_limit(const QString& path) {
+    if (foldersNoted_) return;
+    foldersNoted_ = true;
+    const QString text = QStringLiteral("The walk stops in %1: it reads %2 folders at most")
+                             .arg(path.isEmpty() ? QStringLiteral("/") : path)
+                             .arg(folderLimit_);
+    log_status(logName(), text);
+    set_status(text);
 }

@@ -7,6 +7,7 @@
 #include "platform/held_connection.h"
 #include "publish/ftp_codes.h"
 #include "publish/ftp_data_listener.h"
+#include "publish/ftp_limits.h"
 #include "publish/ftp_tls.h"
 #include "publish/timeout_class.h"
 
@@ -59,6 +60,14 @@ void Ftp_Class::init_FTP(QSslSocket* control, QSslSocket* data) {
 
 // --- Errors -------------------------------------------------------------------------------
 
+void Ftp_Class::start_operation() {
+    // A call made while another one waits belongs to that one and keeps its cancel.
+    if (waiting_ > 0) return;
+    cancel_ = false;
+    failed_ = false;
+    refusal_.clear();
+}
+
 void Ftp_Class::set_error(qint32 code) {
     lastError_ = code;
     if (const auto message = fixed_message(code)) lastMessage_ = *message;
@@ -94,8 +103,7 @@ void Ftp_Class::socket_failure(QAbstractSocket::SocketError error, const QString
     default:
         break;
     }
-    cancel_ = true;
-    socketFailed_ = true;
+    failed_ = true;
 }
 
 void Ftp_Class::run_time_error(qint32 number, const QString& step, const QString& description) {
@@ -113,9 +121,23 @@ void Ftp_Class::raise(qint64 number, const QString& step, const QString& descrip
     runTimeError_ = description;
 }
 
+void Ftp_Class::refuse_server(const QString& description) {
+    if (!refusal_.isEmpty()) return;
+    refusal_ = description;
+    // The server gets nothing more of the client's memory or time.
+    receive_.clear();
+    listingBuffer_.clear();
+    if (data_) data_->abort();
+    if (control_) control_->abort();
+    listener_->close();
+    lastError_ = *run_time_code(ftp_limits::kMessageTooLong);
+    lastMessage_ = description;
+    log_error(source(), description);
+    emit SessionProtocolMessage(description, ErrorReply);
+}
+
 void Ftp_Class::CancelAnyCall() {
     cancel_ = true;
-    socketFailed_ = false;
     set_error(kCancelled);
 }
 
@@ -124,28 +146,37 @@ void Ftp_Class::CancelAnyCall() {
 Ftp_Class::WaitEnd Ftp_Class::wait_for(const std::function<bool()>& done) {
     int timer = 0;
     timeout_->StartTimer(timer);
-    cancel_ = false;
-    socketFailed_ = false;
+    failed_ = false;
     ++waiting_;
     // Events wake the wait at once; the tick makes sure it looks at least every 50 ms.
     QTimer tick;
     tick.start(kPollMs);
     WaitEnd end;
     for (;;) {
-        // What has arrived counts first: a reply that came together with the connection's
-        // end still ends its wait normally.
+        // The operator's cancel wins over whatever has arrived; a refused server is not
+        // heard any more (its error stays).
+        if (cancel_) {
+            set_error(kCancelled);
+            end = WaitEnd::Cancelled;
+            break;
+        }
+        if (!refusal_.isEmpty()) {
+            end = WaitEnd::Cancelled;
+            break;
+        }
+        // What has arrived counts before a socket's failure: a reply that came together
+        // with the connection's end still ends its wait normally.
         if (done()) {
             end = WaitEnd::Done;
+            break;
+        }
+        if (failed_) {
+            end = WaitEnd::Cancelled;
             break;
         }
         if (timeout_->Timeout(timer)) {
             set_error(kTimeout);
             end = WaitEnd::Timeout;
-            break;
-        }
-        if (cancel_) {
-            if (!socketFailed_) set_error(kCancelled);
-            end = WaitEnd::Cancelled;
             break;
         }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -184,14 +215,16 @@ int Ftp_Class::await_reply(const std::function<bool()>& stop_waiting) {
         return !control_ || control_->state() == QAbstractSocket::UnconnectedState;
     };
     bool stopped = false;
+    // One wait for the whole reply: a reply of several lines counts once its final line is
+    // there, and lines arriving meanwhile do not give the server more time.
     const WaitEnd end = wait_for([&] {
-        if (receive_.contains('\n')) return true;
+        if (receive_.contains('\n') && !ftp_parse::parse_reply(receive_).incomplete()) return true;
         if (stop_waiting && stop_waiting()) return stopped = true;
         return control_gone();
     });
     if (end != WaitEnd::Done || stopped) return -1;
     if (!receive_.contains('\n')) { // the connection ended without a reply
-        if (!socketFailed_ && control_) {
+        if (!failed_ && control_) {
             lastError_ = socket_error_number(QAbstractSocket::RemoteHostClosedError);
             lastMessage_ = control_->errorString();
         }
@@ -199,16 +232,14 @@ int Ftp_Class::await_reply(const std::function<bool()>& stop_waiting) {
     }
     reply_ = receive_;
     receive_.clear();
-    ftp_parse::Reply parsed = ftp_parse::parse_reply(reply_);
-    // A reply of several lines counts once its final line is there.
-    while (parsed.incomplete() && !control_gone() && !receive_.startsWith("221-")) {
-        if (wait_for([&] { return !receive_.isEmpty() || control_gone(); }) != WaitEnd::Done)
-            return -1;
-        reply_ += receive_;
-        receive_.clear();
-        parsed = ftp_parse::parse_reply(reply_);
-    }
-    return parsed.code;
+    return ftp_parse::parse_reply(reply_).code;
+}
+
+bool Ftp_Class::count_preliminary(int& count) {
+    if (++count <= ftp_limits::kPreliminaryReplies) return true;
+    refuse_server(QStringLiteral("the server sent more than %1 preliminary replies")
+                      .arg(ftp_limits::kPreliminaryReplies));
+    return false;
 }
 
 bool Ftp_Class::judge(int code, std::initializer_list<int> success) {
@@ -227,11 +258,16 @@ bool Ftp_Class::command(const QString& line, std::initializer_list<int> success)
 void Ftp_Class::control_ready_read() {
     // Observers of a reply may run events; what arrives meanwhile is read here too (the
     // socket does not report it again while its report is running).
-    while (control_ && control_->bytesAvailable() > 0) {
-        const QByteArray chunk = control_->readAll();
+    while (control_ && control_->bytesAvailable() > 0 && refusal_.isEmpty()) {
+        // Never more than a reply may hold: what goes past the limit is not kept.
+        const QByteArray chunk =
+            control_->read(qMax<qint64>(1, ftp_limits::kReplyBytes + 1 - receive_.size()));
         receive_ += chunk;
+        if (const auto overrun = ftp_limits::reply_overrun(receive_)) {
+            refuse_server(*overrun);
+            return;
+        }
         lastResponse_ = ftp_parse::decode(chunk);
-        timeout_->Reset();
         const int code = ftp_parse::parse_reply(chunk).code;
         if (code == 426) {
             // The server ended the transfer: so does the client, and the connection.
@@ -322,7 +358,7 @@ bool Ftp_Class::Connect() {
         return false;
     }
     if (!login()) {
-        set_error(kNotLoggedIn);
+        if (refusal_.isEmpty()) set_error(kNotLoggedIn);
         control_->abort();
         return false;
     }
@@ -331,6 +367,8 @@ bool Ftp_Class::Connect() {
         return false;
     }
     do_pwd();
+    // The folder does not decide the login, but a cancel or a refused server does.
+    if (cancel_ || !refusal_.isEmpty()) return false;
     emit StateChanged(LoggedIn);
     return true;
 }

@@ -40,8 +40,16 @@ struct FtpRaisedError {
 // command lines and waits for the replies while the event loop keeps running, so window
 // and socket events go on during the wait, and a window may call in again: operations
 // guarded by Busy then fail with 60 and change nothing else, while CancelAnyCall ends the
-// running wait at once. A wait ends by the reply, by Timeout seconds without any data
-// moving (58), by cancel (61) or by a socket error (the socket's error number).
+// running wait at once, and with it the rest of the running operation (the next operation
+// starts clean). A wait ends by the reply, by time-out (58), by cancel (61) or by a socket
+// error (the socket's error number). A reply must be complete Timeout seconds after its
+// wait began, however much of it arrives meanwhile; a wait while a transfer moves data
+// (and the listing's bytes) ends after Timeout seconds without any data moving.
+//
+// What a server sends is bounded (publish/ftp_limits.h): a reply past its size, its lines
+// or its line length, a listing past its size, or too many preliminary replies end the
+// operation with 16 ("message too long") and a description naming the limit, written as
+// an Error line and told as a protocol message; both connections are dropped.
 //
 // Events: StateChanged (State), DownloadProgress, UploadProgress (at most every 100 ms,
 // and for the last byte), ListingDataArrived and
@@ -90,7 +98,7 @@ public:
     bool CloseConnection();
     // Closes both connections at once and ends a running transfer; no command is sent.
     void BreakeConnection();
-    // Ends the running wait (61).
+    // Ends the running wait, and the rest of the running operation, with 61.
     void CancelAnyCall();
 
     bool SetCurrentDirectory(const QString& dir);
@@ -175,6 +183,7 @@ private:
     public:
         explicit BusyGuard(Ftp_Class& client) : client_(client), entered_(!client.busy_) {
             if (entered_) {
+                client_.start_operation();
                 client_.busy_ = true;
                 client_.raised_.reset(); // what an earlier operation raised is stale now
             } else {
@@ -198,6 +207,7 @@ private:
     class BusyHold {
     public:
         explicit BusyHold(Ftp_Class& client) : client_(client), was_(client.busy_) {
+            if (!was_) client_.start_operation();
             client_.busy_ = true;
         }
         ~BusyHold() { client_.busy_ = was_; }
@@ -211,21 +221,32 @@ private:
     enum class WaitEnd { Done, Timeout, Cancelled };
 
     QString source() const;
+    // An operation begins that no other one called: an earlier cancel, socket failure or
+    // refused server is forgotten.
+    void start_operation();
     void set_error(qint32 code);
     void socket_failure(QAbstractSocket::SocketError error, const QString& description);
     // A socket error raised by a step: a code of the table, or raised to the caller.
     void run_time_error(qint32 number, const QString& step, const QString& description);
     void raise(qint64 number, const QString& step, const QString& description);
+    // The server went past one of the limits of ftp_limits: both connections are dropped,
+    // nothing more of it is kept, and the running operation fails with the description.
+    void refuse_server(const QString& description);
 
-    // The wait: runs events until done() is true, Timeout seconds pass without activity
-    // or the call is cancelled.
+    // The wait: runs events until done() is true, its time-out runs out (Timeout seconds
+    // from its start, or from the last data moving on the data connection), the
+    // operation is cancelled, the server has been refused or a socket failed.
     WaitEnd wait_for(const std::function<bool()>& done);
     // Sends a command line (and tells observers); false when the control connection is
     // not open.
     bool send_line(const QString& line);
-    // Waits for a complete reply; its code (0 for a reply without one), -1 when the wait
-    // failed. while_waiting is checked on every poll: true ends the wait (-1).
+    // Waits for a complete reply (all lines of a multi-line one) under one time-out; its
+    // code (0 for a reply without one), -1 when the wait failed. stop_waiting is checked
+    // on every poll: true ends the wait (-1).
     int await_reply(const std::function<bool()>& stop_waiting = {});
+    // A preliminary reply (150, 125) to a transfer command: false, with the server
+    // refused, when there have been more than the limit allows.
+    bool count_preliminary(int& count);
     // Judges a reply code: true for a success code, else the reply table sets the error.
     bool judge(int code, std::initializer_list<int> success);
     bool command(const QString& line, std::initializer_list<int> success);
@@ -309,9 +330,10 @@ private:
     QByteArray reply_; // the reply taken by the last wait
     QByteArray listingBuffer_;
     ftp_parse::Listing listing_;
-    bool cancel_ = false;
-    bool socketFailed_ = false;
-    int waiting_ = 0; // waits running on the stack
+    bool cancel_ = false; // CancelAnyCall: until the next operation starts
+    bool failed_ = false; // a socket (or the local file) failed during the running wait
+    QString refusal_;     // why the server was refused, until the next operation starts
+    int waiting_ = 0;     // waits running on the stack
     int lastState_ = -1;
 
     // The running transfer.

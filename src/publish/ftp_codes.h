@@ -9,7 +9,8 @@
 // The error codes of the FTP client (FtpGetLastError) and how replies and socket errors
 // map onto them. Pure functions, no state.
 //
-//   0 … 36   a socket error raised by a command step, through run_time_code()
+//   0 … 36   a socket error raised by a command step, through run_time_code(); 16 (10040,
+//            message too long) also for a server past a limit of ftp_limits.h
 //   37 … 57  an FTP reply that is no success (reply_error_code())
 //   58 … 61  time-out, transfer in progress, busy, cancelled
 //   other    a socket error event: its socket error number (socket_error_number())

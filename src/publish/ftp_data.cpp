@@ -7,6 +7,7 @@
 #include "platform/held_connection.h"
 #include "publish/ftp_codes.h"
 #include "publish/ftp_data_listener.h"
+#include "publish/ftp_limits.h"
 #include "publish/timeout_class.h"
 
 #include <QHostAddress>
@@ -198,7 +199,7 @@ bool Ftp_Class::data_closed() const {
 void Ftp_Class::data_ready_read() {
     // Observers of a chunk may run events; what arrives meanwhile is read here too (the
     // socket does not report it again while its report is running).
-    while (data_ && data_->bytesAvailable() > 0)
+    while (data_ && data_->bytesAvailable() > 0 && refusal_.isEmpty())
         take_data(data_->readAll());
 }
 
@@ -209,13 +210,18 @@ void Ftp_Class::take_data(const QByteArray& chunk) {
         if (file_.write(chunk) != chunk.size()) {
             // The local file cannot take it (a full disk): the transfer ends.
             if (localFailure_.isEmpty()) localFailure_ = file_.errorString();
-            cancel_ = true;
-            socketFailed_ = true;
+            failed_ = true;
             return;
         }
         bytesReceived_ += chunk.size();
         emit DownloadProgress(bytesReceived_);
     } else {
+        if (!refusal_.isEmpty()) return;
+        if (const auto overrun =
+                ftp_limits::listing_overrun(listingBuffer_.size() + chunk.size())) {
+            refuse_server(*overrun);
+            return;
+        }
         listingBuffer_ += chunk;
         emit ListingDataArrived(listingBuffer_.size());
     }

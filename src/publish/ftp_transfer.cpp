@@ -91,10 +91,12 @@ bool Ftp_Class::DownloadFile(const QString& remote, const QString& local, qint32
 
     if (!send_line(QStringLiteral("RETR ") + remote)) return give_up();
     bool retrieved = false;
+    int preliminaries = 0;
     for (;;) {
         const int code = await_reply([this] { return !downloading_; });
         if (code < 0) break;
         if (is_preliminary(code)) {
+            if (!count_preliminary(preliminaries)) break;
             const qint64 size = announced_size(reply_.left(reply_.indexOf('\n')));
             if (downloadLimit_ > 0 && size > downloadLimit_) {
                 localFailure_ = too_large(size, downloadLimit_);
@@ -131,7 +133,7 @@ bool Ftp_Class::within_download_limit(qint64 more) {
         localFailure_ =
             QStringLiteral("the file is larger than the %1 bytes allowed").arg(downloadLimit_);
     cancel_ = true;
-    socketFailed_ = true;
+    failed_ = true;
     return false;
 }
 
@@ -178,6 +180,7 @@ bool Ftp_Class::upload(const QString& local, const QString& remote, qint32 mode,
     firstPieceSent_ = false;
     if (!send_line(QStringLiteral("STOR ") + remote)) return give_up();
     bool stored = false;
+    int preliminaries = 0;
     for (;;) {
         const int code = await_reply([this] {
             send_pieces();
@@ -190,6 +193,7 @@ bool Ftp_Class::upload(const QString& local, const QString& remote, qint32 mode,
         });
         if (code < 0) break;
         if (is_preliminary(code)) {
+            if (!count_preliminary(preliminaries)) break;
             data_transfer_begins();
             emit StateChanged(TransferInProgress);
             if (!start_sending(start)) break;
@@ -237,8 +241,7 @@ void Ftp_Class::send_pieces() {
             // The file shrank or cannot be read any more: the upload ends here.
             run_time_error(kFileAccess, QStringLiteral("CFtpConnection.UploadData"),
                            file_.errorString());
-            cancel_ = true;
-            socketFailed_ = true;
+            failed_ = true;
             return;
         }
         data_->write(piece);
@@ -278,11 +281,13 @@ bool Ftp_Class::EnumFiles() {
     emit StateChanged(RetrievingListing);
     receive_.clear();
     bool listed = false;
+    int preliminaries = 0;
     if (send_line(QStringLiteral("LIST"))) {
         for (;;) {
             const int code = await_reply();
             if (code < 0) break;
             if (is_preliminary(code)) {
+                if (!count_preliminary(preliminaries)) break;
                 receive_ = ftp_parse::drop_first_line(reply_) + receive_;
                 data_transfer_begins();
                 continue;

@@ -69,6 +69,15 @@ TEST(ChatRequestReaderTest, OversizeRequestsAreReportedAndNeverBuffered) {
         EXPECT_EQ(heads(reader.add("b" + kGet)), QList<QByteArray>{kGet});
     }
     {
+        // The largest length a number can announce is oversize too (the sum of head and
+        // body must not wrap round); what follows is its body and kept by nobody.
+        ChatRequestReader reader;
+        const QByteArray head = "POST / HTTP/1.1\r\nContent-Length: 9223372036854775807\r\n\r\n";
+        EXPECT_EQ(heads(reader.add(head + kGet)), QList<QByteArray>{"<oversize>"});
+        EXPECT_TRUE(reader.add(QByteArray(64 * 1024, 'e')).isEmpty());
+        EXPECT_EQ(reader.buffered(), 0);
+    }
+    {
         // Exactly at the limit is still a request.
         ChatRequestReader reader;
         QByteArray head = "GET /LOGIN.HTML HTTP/1.1\r\nX: ";

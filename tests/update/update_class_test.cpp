@@ -279,7 +279,12 @@ TEST_F(UpdateClassTest, HttpDownloadStaysWithinItsLimits) {
         EXPECT_EQ(events.errors, c.error.isEmpty() ? QStringList() : QStringList{c.error})
             << c.name;
         EXPECT_EQ(events.finished, c.error.isEmpty() ? 1 : 0) << c.name;
-        EXPECT_EQ(disk.most, c.most) << c.name;
+        // A failed download's files are gone again at once, so sampling may miss them: for
+        // those the most on disk is a bound.
+        if (c.error.isEmpty())
+            EXPECT_EQ(disk.most, c.most) << c.name;
+        else
+            EXPECT_LE(disk.most, c.most) << c.name;
         // The client stopped reading: the server could not get its flood out.
         EXPECT_LT(server.sent(), kFlood) << c.name;
         if (c.error.isEmpty()) {
