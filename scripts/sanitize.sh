@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Tavi with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/ and runs
 # the tests of the engine, the stream server, the settings, the logs and the program's
-# processes there. Called by scripts/test.sh after the normal tests.
+# processes there, then the fuzz targets for 30 s each (scripts/fuzz.sh, clang, build-fuzz/).
+# Called by scripts/test.sh after the normal tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVI_SANITIZE=ON
@@ -11,3 +12,4 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_strin
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}
 ctest --test-dir build-asan --output-on-failure --timeout 900
+bash scripts/fuzz.sh 30
