@@ -291,20 +291,21 @@ def flood_other_address(idle, rounds=3):
     wait_running(p)
     time.sleep(1.0)  # the stream header and a first key frame
     headers, snapshots = [], []
-    for _ in range(rounds):
-        socks = []
-        for _ in range(idle):  # connect and say nothing
-            s = socket.socket()
-            s.setblocking(False)
-            s.connect_ex(("127.0.0.1", port))
-            socks.append(s)
-        time.sleep(0.3)
-        # The response head and the first kilobytes of the stream header.
-        headers.append(timed_request(port, "/", 2000))
-        snapshots.append(timed_request(port, "/snapshot.jpg", 1 << 30))
-        for s in socks:
-            s.close()
-        time.sleep(0.5)
+    # Each request meets a flood of its own: the stream's response head and the first kilobytes
+    # of its header, and a whole snapshot.
+    for results, path, until in ((headers, "/", 2000), (snapshots, "/snapshot.jpg", 1 << 30)):
+        for _ in range(rounds):
+            socks = []
+            for _ in range(idle):  # connect and say nothing
+                s = socket.socket()
+                s.setblocking(False)
+                s.connect_ex(("127.0.0.1", port))
+                socks.append(s)
+            time.sleep(0.3)
+            results.append(timed_request(port, path, until))
+            for s in socks:
+                s.close()
+            time.sleep(0.5)
     p.terminate()
     p.wait()
     p.log.seek(0)
@@ -314,7 +315,7 @@ def flood_other_address(idle, rounds=3):
     def worst(results):
         if any(ms is None for ms, _ in results):
             return "none"
-        return f"{max(ms for ms, _ in results):.0f}"
+        return f"{max(ms for ms, _ in results):.1f}"
     statuses = sorted({status for _, status in headers + snapshots})
     return {"header": worst(headers), "snapshot": worst(snapshots),
             "refused": stats.group(1) if stats else "-", "statuses": ", ".join(statuses)}
@@ -334,7 +335,8 @@ def part_flood():
         "the new viewer decodes")
     out()
     out("## A viewer from another address during a flood of idle connections from one address")
-    out("same profile, nofile as inherited; 3 rounds: N connections from 127.0.0.1 say nothing, then 127.0.0.2 asks")
+    out("same profile, nofile at least 4096; 3 rounds per request: N connections from 127.0.0.1 say nothing, "
+        "then 127.0.0.2 asks")
     out("| idle connections | stream header ms (worst) | /snapshot.jpg ms (worst) | answers | closed at the address limit |")
     out("|---|---|---|---|---|")
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
