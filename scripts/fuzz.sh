@@ -19,6 +19,7 @@ cmake --build build-fuzz -j"$(nproc)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 mkdir -p build-fuzz/artifacts
+failed=()
 for target in "${targets[@]}"; do
   echo "== fuzzing $target for ${seconds}s"
   mkdir -p "build-fuzz/corpus/$target"
@@ -26,5 +27,9 @@ for target in "${targets[@]}"; do
   "build-fuzz/fuzz/tavi_fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 \
     -max_len=20000 -timeout=10 -print_final_stats=1 -dict="fuzz/$target.dict" \
     -artifact_prefix="build-fuzz/artifacts/$target-" \
-    "build-fuzz/corpus/$target" "fuzz/corpus/$target"
+    "build-fuzz/corpus/$target" "fuzz/corpus/$target" || failed+=("$target")
 done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzzing failed: ${failed[*]} (inputs in build-fuzz/artifacts/)" >&2
+  exit 1
+fi
