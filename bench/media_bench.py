@@ -258,6 +258,69 @@ def flood_round(nofile, idle=120, seconds=4):
             "limits": limits.group(1) if limits else "-"}
 
 
+def timed_request(port, path, until_bytes, source="127.0.0.2", limit=40.0):
+    """Milliseconds from connecting (from `source`) until the answer holds `until_bytes` bytes or
+    ends, and the status line; None when nothing came within `limit` seconds."""
+    s = socket.socket()
+    s.bind((source, 0))
+    s.settimeout(limit)
+    start = time.monotonic()
+    got = b""
+    try:
+        s.connect(("127.0.0.1", port))
+        s.sendall(f"GET {path} HTTP/1.0\r\n\r\n".encode())
+        while len(got) < until_bytes:
+            part = s.recv(65536)
+            if not part:
+                break
+            got += part
+    except OSError:
+        pass
+    finally:
+        s.close()
+    ms = (time.monotonic() - start) * 1000
+    return (ms if got else None), got.split(b"\r\n", 1)[0].decode(errors="replace")
+
+
+def flood_other_address(idle, rounds=3):
+    """A viewer from 127.0.0.2 while `idle` connections from 127.0.0.1 say nothing."""
+    profile = "Tavi-wmv7 Liveübertragung - (ISDN 64 Kbit)"
+    port = free_port()
+    args = ["--video", "Device://Default_Video_Device", "--profile", profile, "--port", str(port)]
+    p = cast(args)
+    wait_running(p)
+    time.sleep(1.0)  # the stream header and a first key frame
+    headers, snapshots = [], []
+    # Each request meets a flood of its own: the stream's response head and the first kilobytes
+    # of its header, and a whole snapshot.
+    for results, path, until in ((headers, "/", 2000), (snapshots, "/snapshot.jpg", 1 << 30)):
+        for _ in range(rounds):
+            socks = []
+            for _ in range(idle):  # connect and say nothing
+                s = socket.socket()
+                s.setblocking(False)
+                s.connect_ex(("127.0.0.1", port))
+                socks.append(s)
+            time.sleep(0.3)
+            results.append(timed_request(port, path, until))
+            for s in socks:
+                s.close()
+            time.sleep(0.5)
+    p.terminate()
+    p.wait()
+    p.log.seek(0)
+    text = p.log.read()
+    stats = re.search(r"^statistics .*refused-address (\d+)", text, re.M)
+
+    def worst(results):
+        if any(ms is None for ms, _ in results):
+            return "none"
+        return f"{max(ms for ms, _ in results):.1f}"
+    statuses = sorted({status for _, status in headers + snapshots})
+    return {"header": worst(headers), "snapshot": worst(snapshots),
+            "refused": stats.group(1) if stats else "-", "statuses": ", ".join(statuses)}
+
+
 def part_flood():
     out("## Idle connections (connect, no request) against the engine under a descriptor limit")
     out("profile Tavi-wmv7 ISDN 64 Kbit video only (10 frames/s), test picture; 120 idle connections for 4 s")
@@ -270,6 +333,18 @@ def part_flood():
             f"{r['new_frames']} | {r['new_first_ms']} | {r['limits']} |")
     out("goal: under nofile 64 the flood costs < 0.2 CPU s, the early viewer keeps decoding (about 40 frames), "
         "the new viewer decodes")
+    out()
+    out("## A viewer from another address during a flood of idle connections from one address")
+    out("same profile, nofile at least 4096; 3 rounds per request: N connections from 127.0.0.1 say nothing, "
+        "then 127.0.0.2 asks")
+    out("| idle connections | stream header ms (worst) | /snapshot.jpg ms (worst) | answers | closed at the address limit |")
+    out("|---|---|---|---|---|")
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, 4096)), hard))
+    for idle in (300, 1000):
+        r = flood_other_address(idle)
+        out(f"| {idle} | {r['header']} | {r['snapshot']} | {r['statuses']} | {r['refused']} |")
+    out("goal: both well under a second (before: 10 s with 300 idle connections, 29 s with 1000)")
     out()
 
 

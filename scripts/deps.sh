@@ -5,7 +5,8 @@
 # pages and the chat, an FTP server with TLS and curl for the FTP client's tests and
 # benchmark, openssl for their certificates, a session bus with a keyring for the keyring
 # test, VLC and mpv as stream viewers, icecast2 for the viewers' benchmark, nginx with the
-# RTMP module as the ingest of the push tests): a desktop that runs PipeWire keeps it.
+# RTMP module as the ingest of the push tests, clang with its libFuzzer runtime and LLVM's
+# symbolizer for the fuzz targets): a desktop that runs PipeWire keeps it.
 set -euo pipefail
 
 packages=(
@@ -21,7 +22,8 @@ packages=(
 if [ "${1:-}" = test ]; then
   packages+=(pulseaudio pulseaudio-utils desktop-file-utils chromium chromium-driver
              python3-pyftpdlib python3-openssl curl openssl dbus gnome-keyring
-             vlc-bin vlc-plugin-base mpv icecast2 nginx-light libnginx-mod-rtmp)
+             vlc-bin vlc-plugin-base mpv icecast2 nginx-light libnginx-mod-rtmp
+             clang libclang-rt-dev llvm)
 fi
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Tavi with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/ and runs
 # the tests of the engine, the stream server, the chat's sockets, the settings, the logs and
-# the program's processes there. Called by scripts/test.sh after the normal tests.
+# the program's processes there, then the fuzz targets for 30 s each (scripts/fuzz.sh, clang,
+# build-fuzz/). Called by scripts/test.sh after the normal tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVI_SANITIZE=ON
@@ -13,3 +14,4 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}
 # The chat's connection flood, smaller than in the plain build.
 export TAVI_CHAT_FLOOD=${TAVI_CHAT_FLOOD:-2000}
 ctest --test-dir build-asan --output-on-failure --timeout 900
+bash scripts/fuzz.sh 30

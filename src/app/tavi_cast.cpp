@@ -5,6 +5,7 @@
 #include "platform/media/media_engine.h"
 #include "platform/media/profile_collection.h"
 #include "platform/media/push_address.h"
+#include "platform/media/stream_server.h"
 #include "platform/program_folder.h"
 #include "platform/whole_file.h"
 
@@ -51,17 +52,20 @@ QString kindName(int kind) {
 
 // The broadcast's connection limits, once the port is open.
 void sayLimits(const media::EngineStatistics& st) {
-    say(QStringLiteral("limits viewers %1 requests %2")
+    say(QStringLiteral("limits viewers %1 requests %2 per-address %3")
             .arg(st.maxClients)
-            .arg(st.maxPendingRequests));
+            .arg(st.maxPendingRequests)
+            .arg(media::StreamServer::kMaxWaitingPerAddress));
 }
 
 // The broadcast's figures, before the engine stops.
 void sayStatistics(const media::EngineStatistics& st) {
-    say(QStringLiteral("statistics viewers %1 pending %2 refused %3 dropped %4 sent %5")
+    say(QStringLiteral("statistics viewers %1 pending %2 refused %3 refused-address %4 dropped %5 "
+                       "sent %6")
             .arg(st.clients)
             .arg(st.pendingRequests)
             .arg(st.clientsRefused)
+            .arg(st.refusedAtAddressLimit)
             .arg(st.clientsDropped)
             .arg(st.bytesSent));
     if (st.push.configured)

@@ -493,6 +493,7 @@ EngineStatistics EncodingPipeline::statistics() const {
     st.clients = int(st.clientList.size());
     st.clientsDropped = m_server.clientsDropped();
     st.clientsRefused = m_server.clientsRefused();
+    st.refusedAtAddressLimit = m_server.refusedAtAddressLimit();
     st.maxClients = m_server.maxViewers();
     st.maxPendingRequests = m_server.maxPendingRequests();
     st.pendingRequests = m_server.pendingRequests();

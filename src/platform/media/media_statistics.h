@@ -42,10 +42,12 @@ struct EngineStatistics {
     QList<ClientInfo> clientList;
     uint64_t clientsDropped = 0; // viewers dropped because they could not keep up
     uint64_t clientsRefused = 0; // requests answered 503 because maxClients viewers were served
-    int maxClients = 0;          // viewers served at once at most (StreamServer limits)
-    int maxPendingRequests = 0;  // connections waiting for their request at most
-    int pendingRequests = 0;     // connections waiting for their request now
-    uint64_t bytesSent = 0;      // to all viewers together
+    // connections closed at once: their address had as many waiting for a request as it may
+    uint64_t refusedAtAddressLimit = 0;
+    int maxClients = 0;         // viewers served at once at most (StreamServer limits)
+    int maxPendingRequests = 0; // connections waiting for their request at most
+    int pendingRequests = 0;    // connections waiting for their request now
+    uint64_t bytesSent = 0;     // to all viewers together
     StreamStatistics video;
     StreamStatistics audio;
     int64_t archiveDurationMs = 0;

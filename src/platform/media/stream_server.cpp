@@ -20,8 +20,10 @@ namespace media {
 
 namespace {
 
-constexpr size_t kMaxRequest = 8192;
-constexpr int64_t kRequestTimeoutMs = 10000;
+constexpr int64_t kRequestTimeoutMs = 10000;  // for the whole request, from the connection
+constexpr int64_t kFirstByteTimeoutMs = 2000; // for its first byte
+constexpr int kAcceptsPerEvent = 64;          // then the other sockets get their turn
+constexpr int kReadsPerEvent = 16;            // of 4 KB each, likewise
 constexpr size_t kMaxGopBytes = 8 * 1024 * 1024;
 constexpr int kMaxIov = 64;
 constexpr int64_t kAcceptRetryMs = 1000;
@@ -85,6 +87,19 @@ QString addressOf(const sockaddr_storage& sa) {
     QString s = QString::fromLatin1(buf);
     if (s.startsWith(QStringLiteral("::ffff:")) && s.contains(QLatin1Char('.'))) s = s.mid(7);
     return s;
+}
+
+// Whose connection it is, for the limit per address: an IPv4 address (also written as an
+// IPv6 one), or the /64 network of an IPv6 address, since one host may take any address of it.
+std::string addressKey(const sockaddr_storage& sa) {
+    if (sa.ss_family == AF_INET) {
+        const auto& a = reinterpret_cast<const sockaddr_in&>(sa).sin_addr;
+        return std::string(reinterpret_cast<const char*>(&a), 4);
+    }
+    const auto& a6 = reinterpret_cast<const sockaddr_in6&>(sa).sin6_addr;
+    const char* bytes = reinterpret_cast<const char*>(&a6);
+    if (IN6_IS_ADDR_V4MAPPED(&a6)) return std::string(bytes + 12, 4);
+    return std::string(1, '6') + std::string(bytes, 8);
 }
 
 } // namespace
@@ -176,6 +191,7 @@ bool StreamServer::listen(int port, QString* error) {
     m_maxRequests = m_limitSetting.requests > 0 ? m_limitSetting.requests : automatic.requests;
     m_acceptRetryMs = 0;
     m_open = m_streaming = 0;
+    m_waitingByAddress.clear();
     m_pending = 0;
     m_port = port;
     m_stop = false;
@@ -322,7 +338,7 @@ void StreamServer::watchListener(bool on) {
 }
 
 void StreamServer::accept() {
-    while (m_open - m_streaming < m_maxRequests) {
+    for (int taken = 0; taken < kAcceptsPerEvent && m_open - m_streaming < m_maxRequests; ++taken) {
         sockaddr_storage sa{};
         socklen_t len = sizeof sa;
         const int fd = accept4(m_listenFd, reinterpret_cast<sockaddr*>(&sa), &len,
@@ -352,10 +368,18 @@ void StreamServer::accept() {
                 return;
             }
         }
+        std::string key = addressKey(sa);
+        if (const auto at = m_waitingByAddress.find(key);
+            at != m_waitingByAddress.end() && at->second >= kMaxWaitingPerAddress) {
+            ++m_refusedAtAddressLimit; // counted before the peer can see the close
+            ::close(fd);               // that address keeps enough connections waiting already
+            continue;
+        }
         auto c = std::make_unique<Client>();
         c->fd = fd;
         c->address = addressOf(sa);
-        c->deadlineMs = monotonicMs() + kRequestTimeoutMs;
+        c->acceptedMs = monotonicMs();
+        c->deadlineMs = c->acceptedMs + kFirstByteTimeoutMs;
         epoll_event ev{};
         ev.events = EPOLLIN;
         ev.data.ptr = c.get();
@@ -363,6 +387,9 @@ void StreamServer::accept() {
             ::close(fd);
             continue;
         }
+        ++m_waitingByAddress[key];
+        c->addressKey = std::move(key);
+        c->waiting = true;
         ++m_open;
         m_clients.push_back(std::move(c));
     }
@@ -451,7 +478,7 @@ void StreamServer::fanout() {
 void StreamServer::onReadable(Client* c) {
     char buf[4096];
     bool ended = false;
-    for (;;) {
+    for (int reads = 0; reads < kReadsPerEvent; ++reads) {
         const ssize_t n = ::recv(c->fd, buf, sizeof buf, 0);
         if (n == 0) {
             ended = true;
@@ -463,23 +490,24 @@ void StreamServer::onReadable(Client* c) {
             remove(c, true);
             return;
         }
-        // Viewers and waiting snapshot requests have nothing more to say.
-        if (c->streaming || c->closeWhenSent || c->waitingForPicture) continue;
-        c->request.append(buf, size_t(n));
-        if (c->request.size() > kMaxRequest) {
+        // Viewers and answered requests have nothing more to say.
+        if (!c->waiting) continue;
+        if (c->request.empty()) c->deadlineMs = c->acceptedMs + kRequestTimeoutMs; // it began
+        if (c->request.add(std::string_view(buf, size_t(n))) == RequestHead::State::TooLong) {
             remove(c, false);
             return;
         }
     }
     // After end-of-input the socket stays readable: stop asking, or epoll reports it forever.
     if (ended) stopReading(c);
-    if (c->streaming || c->closeWhenSent || c->waitingForPicture) return;
-    if (c->request.find("\r\n\r\n") == std::string::npos &&
-        c->request.find("\n\n") == std::string::npos) {
+    if (!c->waiting) return;
+    if (c->request.state() != RequestHead::State::Complete) {
         if (ended) remove(c, false); // the request can no longer be completed
         return;
     }
-    const ViewerRequest request = parseViewerRequest(c->request);
+    stopWaiting(c);
+    const ViewerRequest request = parseViewerRequest(c->request.head());
+    c->request.release();
     if (request.target == ViewerRequest::Target::Invalid) {
         refuse(c, kRefusedResponse, sizeof kRefusedResponse - 1);
     } else if (request.target == ViewerRequest::Target::Describe) {
@@ -497,7 +525,6 @@ void StreamServer::onReadable(Client* c) {
 void StreamServer::refuse(Client* c, const char* response, size_t size) {
     c->closeWhenSent = true;
     c->deadlineMs = monotonicMs() + kRequestTimeoutMs; // to take the answer
-    c->request.clear();
     enqueue(c, bytesOf(response, size));
     flush(c);
 }
@@ -510,14 +537,12 @@ void StreamServer::describe(Client* c) {
     const std::string response = framedResponse(false, ++m_clientId, m_framedHeader->size());
     c->closeWhenSent = true;
     c->deadlineMs = monotonicMs() + kRequestTimeoutMs;
-    c->request.clear();
     enqueue(c, bytesOf(response.data(), response.size()));
     enqueue(c, m_framedHeader);
     flush(c);
 }
 
 void StreamServer::snapshot(Client* c) {
-    c->request.clear();
     if (m_picture && monotonicMs() - m_pictureMs < kFreshPictureMs) {
         sendSnapshot(c);
         return;
@@ -560,7 +585,6 @@ void StreamServer::startStreaming(Client* c, const ViewerRequest& request) {
     c->kind = request.kind;
     c->framed = request.kind == ViewerKind::WindowsMedia;
     ++m_streaming;
-    c->request.clear();
     c->connectedAtMs = QDateTime::currentMSecsSinceEpoch();
     if (c->kind == ViewerKind::Browser) {
         enqueue(c, bytesOf(kPicturesResponse, sizeof kPicturesResponse - 1));
@@ -664,8 +688,16 @@ void StreamServer::watch(Client* c) {
     epoll_ctl(m_epollFd, EPOLL_CTL_MOD, c->fd, &ev);
 }
 
+void StreamServer::stopWaiting(Client* c) {
+    if (!c->waiting) return;
+    c->waiting = false;
+    const auto at = m_waitingByAddress.find(c->addressKey);
+    if (at != m_waitingByAddress.end() && --at->second <= 0) m_waitingByAddress.erase(at);
+}
+
 void StreamServer::remove(Client* c, bool announce) {
     if (c->fd < 0) return;
+    stopWaiting(c);
     epoll_ctl(m_epollFd, EPOLL_CTL_DEL, c->fd, nullptr);
     ::close(c->fd);
     c->fd = -1;

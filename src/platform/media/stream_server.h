@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/asf_format.h"
+#include "platform/media/request_head.h"
 #include "platform/media/viewer_request.h"
 
 #include <QByteArray>
@@ -11,7 +12,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 // HTTP broadcast of one live ASF stream on a port of every interface. A GET is answered with
@@ -44,10 +47,19 @@
 //   viewers  = min(4000, budget * 3 / 4)  streaming at once; a further complete request is
 //                                         answered "503 Service Unavailable" and closed;
 //   requests = min(256, budget / 4)       accepted connections without a complete request yet
-//                                         (they have 10 s to send it); at the cap the listening
+//                                         (the first byte must come within 2 s, the whole
+//                                         request within 10 s); at the cap the listening
 //                                         socket is not watched, so further connections wait
 //                                         in the kernel's queue until a slot frees.
 // At L = 20000: 4000 viewers and 256 requests; at L = 1024: 576 and 192; at L = 64: 24 and 8.
+// Of the request slots one address (an IPv4 address, or the /64 network of an IPv6 address)
+// holds kMaxWaitingPerAddress (32) at most; a further connection from it is closed at once,
+// unanswered (counted by refusedAtAddressLimit()). A real player or browser sends its request right
+// after connecting, so its connections wait a round trip; a household behind one NAT waits with a
+// few at a time (a browser opens six per server at most, some of them ahead of use), far below the
+// limit. A flooder from one address thus holds 32 of the 256 slots, each for 2 s when silent,
+// and everyone else is served meanwhile. Below 64 slots (L under about 350) one address can still
+// fill them; the first-byte deadline then frees them every 2 s.
 // Several servers in one process share L, so accept() can still run out of descriptors
 // (EMFILE, ENFILE) or memory: the listening socket is then left alone until one of this
 // server's connections closes or a second has passed, instead of being retried at once.
@@ -116,6 +128,10 @@ public:
     int pendingRequests() const { return m_pending; }
     // Complete requests answered 503 because maxViewers() viewers were streaming.
     uint64_t clientsRefused() const { return m_refused; }
+    // Connections one address may keep waiting for their request (see above).
+    static constexpr int kMaxWaitingPerAddress = 32;
+    // Connections closed at once because their address had kMaxWaitingPerAddress waiting.
+    uint64_t refusedAtAddressLimit() const { return m_refusedAtAddressLimit; }
 
 private:
     using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
@@ -126,8 +142,11 @@ private:
     struct Client {
         int fd = -1;
         QString address;
+        std::string addressKey; // what the limit per address counts by
         int64_t connectedAtMs = 0;
+        int64_t acceptedMs = 0; // monotonic
         int64_t deadlineMs = 0;
+        bool waiting = false; // for its request, counted against its address
         bool streaming = false;
         bool framed = false; // Windows Media client: data chunks
         ViewerKind kind = ViewerKind::Player;
@@ -136,7 +155,7 @@ private:
         bool closeWhenSent = false;
         bool wantWrite = false;
         bool inputClosed = false; // the peer shut down its sending side
-        std::string request;
+        RequestHead request;
         std::deque<Chunk> queue;
         size_t queued = 0;
     };
@@ -168,6 +187,7 @@ private:
     bool flush(Client* c); // false when the client is gone
     void setWantWrite(Client* c, bool on);
     void stopReading(Client* c);
+    void stopWaiting(Client* c); // the request is complete, or the connection goes
     void watch(Client* c);
     void watchListener(bool on);
     void updateAccepting(int64_t now);
@@ -207,12 +227,14 @@ private:
     Bytes m_picturePart;         // its multipart header
     int64_t m_pictureMs = 0;     // when it came
     int m_pictureViewers = 0;    // browser viewers and snapshot requests waiting
+    std::unordered_map<std::string, int> m_waitingByAddress; // waiting connections by address key
 
     mutable std::mutex m_snapshotMutex;
     QList<ClientInfo> m_snapshot;
     std::atomic<uint64_t> m_bytesSent{0};
     std::atomic<uint64_t> m_dropped{0};
     std::atomic<uint64_t> m_refused{0};
+    std::atomic<uint64_t> m_refusedAtAddressLimit{0};
     std::atomic<int> m_maxViewers{0};
     std::atomic<int> m_maxRequests{0};
     std::atomic<int> m_pending{0};

@@ -6,6 +6,7 @@
 #include "platform/media/asf_format.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
 #include <netinet/in.h>
 #include <poll.h>
@@ -38,6 +39,15 @@ template <typename F> bool waitFor(F condition) {
     return true;
 }
 
+// Binds an open TCP socket to a loopback address of its own ("127.0.0.2"), so the server sees
+// another peer than 127.0.0.1.
+inline bool bindTo(int fd, const char* address) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    return inet_pton(AF_INET, address, &a.sin_addr) == 1 &&
+           ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+}
+
 // Blocking connect of an open TCP socket to 127.0.0.1:port.
 inline bool connectTo(int fd, int port) {
     sockaddr_in a{};
@@ -56,14 +66,15 @@ inline double processCpuSeconds() {
 }
 
 // A viewer on loopback: sends `request` (nothing when empty: an idle connection), then reads
-// only when asked to.
+// only when asked to. It connects from 127.0.0.1 unless `from` names another loopback address.
 class Viewer {
 public:
-    explicit Viewer(int port, const std::string& request = kGet, int receiveBuffer = 0) {
+    explicit Viewer(int port, const std::string& request = kGet, int receiveBuffer = 0,
+                    const char* from = nullptr) {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
         if (receiveBuffer > 0)
             setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        m_ok = connectTo(m_fd, port) &&
+        m_ok = (!from || bindTo(m_fd, from)) && connectTo(m_fd, port) &&
                (request.empty() || ::send(m_fd, request.data(), request.size(), MSG_NOSIGNAL) ==
                                        ssize_t(request.size()));
     }
@@ -72,6 +83,10 @@ public:
     Viewer& operator=(const Viewer&) = delete;
 
     bool ok() const { return m_ok; }
+    // Sends more of a request; false when the server has closed the connection.
+    bool send(const std::string& bytes) {
+        return ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
+    }
     // Shuts down the sending side: the server sees end-of-input.
     void halfClose() { ::shutdown(m_fd, SHUT_WR); }
     // Reads until the stream body holds `bytes` bytes, the peer closes, or patience runs out.
@@ -91,6 +106,12 @@ public:
         return end == std::string::npos ? m_all : m_all.substr(0, end);
     }
     bool closed() const { return m_closed; }
+    // True when the server has closed the connection by now (nothing is read, nothing waited for).
+    bool endedByServer() const {
+        char c;
+        const ssize_t n = ::recv(m_fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
 
 private:
     template <typename F> void readUntil(F done) {

@@ -1,5 +1,6 @@
 // The command-line front end: events on standard output, clean stops, exit codes.
 
+#include "platform/media/stream_server.h"
 #include "support/media_support.h"
 
 #include <QCoreApplication>
@@ -127,18 +128,21 @@ TEST(TaviCast, PrintsLimitsBelowItsDescriptorLimitAndStatisticsBeforeStopping) {
     out += p.readAllStandardOutput();
     EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
 
-    const QRegularExpression limits(QStringLiteral("^limits viewers (\\d+) requests (\\d+)$"),
-                                    QRegularExpression::MultilineOption);
+    const QRegularExpression limits(
+        QStringLiteral("^limits viewers (\\d+) requests (\\d+) per-address (\\d+)$"),
+        QRegularExpression::MultilineOption);
     const QString text = QString::fromUtf8(out);
     const QRegularExpressionMatch m = limits.match(text);
     ASSERT_TRUE(m.hasMatch()) << out.toStdString();
     const int viewers = m.captured(1).toInt(), requests = m.captured(2).toInt();
     EXPECT_GT(requests, 0);
     EXPECT_GT(viewers, requests);
+    EXPECT_EQ(m.captured(3).toInt(), media::StreamServer::kMaxWaitingPerAddress);
     EXPECT_LE(viewers + requests, 64 - 32) << "room for the program's own descriptors";
 
     const QRegularExpression statistics(
-        QStringLiteral("^statistics viewers [01] pending 0 refused 0 dropped 0 sent [1-9]\\d*$"),
+        QStringLiteral("^statistics viewers [01] pending 0 refused 0 refused-address 0 dropped 0 "
+                       "sent [1-9]\\d*$"),
         QRegularExpression::MultilineOption);
     const QRegularExpressionMatch s = statistics.match(text);
     ASSERT_TRUE(s.hasMatch()) << out.toStdString();
