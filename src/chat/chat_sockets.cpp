@@ -12,6 +12,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace {
 
 // The main window's name: the source of the socket handlers' lines.
@@ -54,7 +56,10 @@ void Chat_Class::connection_request(QTcpSocket* socket) {
     const QString address = address_text(socket->peerAddress());
     const int same = count_chat_connections(address);
     if (floodSchutz_ && (pending_ > kMaxPending || same > kMaxConnections)) {
-        // Refused; the pending counter stays raised until the heartbeat lowers it.
+        // Refused; the pending counter stays raised until the heartbeat lowers it, by one a
+        // second. It rises no further than just over the limit, so that once a flood has
+        // ended everyone is let in again within a second or two, however many it sent.
+        pending_ = std::min(pending_, kMaxPending + 1);
         refuse(socket);
         return;
     }

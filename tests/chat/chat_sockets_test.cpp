@@ -139,6 +139,26 @@ TEST_F(ChatSocketsTest, FloodFromOneAddressIsRefusedAndBanned) {
     EXPECT_FALSE(later.page("LINKS.HTML").contains(kT49));
 }
 
+TEST_F(ChatSocketsTest, AfterAFloodFloodProtectionLetsEveryoneInAgainWithinTwoBeats) {
+    start(0, {{"mvarFloodSchutz", "1"}});
+    // Hundreds of refused connection requests from a flooder.
+    std::deque<Client> flood;
+    int accepted = 0;
+    for (int i = 0; i < 200; ++i) {
+        flood.emplace_back(QStringLiteral("127.0.0.2"));
+        ASSERT_TRUE(connect_one(flood.back(), accepted)) << i;
+        if (flood.size() > 20) flood.pop_front();
+    }
+    EXPECT_LE(server->pending_counter(), 6);
+    server->heartbeat_pending();
+    server->heartbeat_pending();
+    Client later(QStringLiteral("127.0.0.3"));
+    const int before = server->send_socket_count();
+    ASSERT_TRUE(connect_one(later, accepted));
+    EXPECT_EQ(accepted, before + 1);
+    EXPECT_FALSE(later.page("LOGIN.HTML").contains(kT49));
+}
+
 TEST_F(ChatSocketsTest, WithoutFloodProtectionAnAddressMayHoldManyConnections) {
     start();
     std::deque<Client> many;
