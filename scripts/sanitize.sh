@@ -13,5 +13,5 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}
 # The chat's connection flood, smaller than in the plain build.
 export TAVI_CHAT_FLOOD=${TAVI_CHAT_FLOOD:-2000}
-ctest --test-dir build-asan --output-on-failure --timeout 900
+ctest --test-dir build-asan --output-on-failure --timeout 900 -j "$(nproc)"
 bash scripts/fuzz.sh 30
