@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets of fuzz/ with clang in build-fuzz/ and runs each for SECONDS
 # (default 600), starting from the seeds in fuzz/corpus/. Inputs that reach new code gather in
 # build-fuzz/corpus/ (kept for the next run); a crash or a broken invariant leaves its input in
-# build-fuzz/artifacts/ and fails the script. scripts/sanitize.sh runs it for 30 s per target.
+# build-fuzz/artifacts/ and fails the script. scripts/sanitize.sh runs it for 15 s per target.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (targets: chat_request viewer_request)
 # Replay one input: build-fuzz/fuzz/tavi_fuzz_<target> <file>
 set -euo pipefail

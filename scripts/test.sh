@@ -7,5 +7,6 @@ bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 # The peers installed above must start: a test whose peer is missing fails instead of skipping.
 export TAVI_TEST_PEERS=required
-ctest --test-dir build --output-on-failure --timeout 600
+# Most tests wait on sockets, timers and peers: two at a time per core.
+ctest --test-dir build --output-on-failure --timeout 600 -j "$(( 2 * $(nproc) ))"
 bash scripts/sanitize.sh

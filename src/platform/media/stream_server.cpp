@@ -405,9 +405,11 @@ void StreamServer::drainInbox() {
         if (item.picture) {
             m_picture = item.data;
             m_pictureMs = monotonicMs();
-            const std::string part = std::string("--") + kBoundary +
-                                     "\r\nContent-Type: image/jpeg\r\nContent-Length: " +
-                                     std::to_string(item.data->size()) + "\r\n\r\n";
+            std::string part = "--";
+            part.append(kBoundary)
+                .append("\r\nContent-Type: image/jpeg\r\nContent-Length: ")
+                .append(std::to_string(item.data->size()))
+                .append("\r\n\r\n");
             m_picturePart = bytesOf(part.data(), part.size());
             for (auto& c : m_clients) {
                 if (c->fd < 0) continue;

@@ -39,12 +39,15 @@ TEST(RequestHead, GathersAHeadUpToItsEmptyLineWhateverThePieces) {
         {"exactly as long as allowed",
          {std::string(RequestHead::kMaxBytes - 2, 'a'), "\n\n"},
          State::Complete,
-         std::string(RequestHead::kMaxBytes - 2, 'a') + "\n\n"},
+         std::string(RequestHead::kMaxBytes - 2, 'a').append("\n\n")},
         {"one byte too long",
          {std::string(RequestHead::kMaxBytes - 1, 'a'), "\n\n"},
          State::TooLong,
          ""},
-        {"too long in one piece", {"GET / HTTP/1.0\r\n" + longLine + "\r\n"}, State::TooLong, ""},
+        {"too long in one piece",
+         {std::string("GET / HTTP/1.0\r\n").append(longLine).append("\r\n")},
+         State::TooLong,
+         ""},
         {"too long, then complete", {"GET / HTTP/1.0\r\n", longLine, "\r\n"}, State::TooLong, ""},
     };
     for (const Case& c : cases) {
