@@ -20,6 +20,9 @@ constexpr size_t kMaxQueuedAudio = 100;
 constexpr int64_t kMaxBacklogMs = 1500;
 // A connect or a write that makes no progress for this long counts as a lost connection.
 constexpr int64_t kIoTimeoutMs = 10000;
+// At a stop the packet being written, the FLV trailer and RTMP's unpublish messages get this
+// long, then the connection is dropped.
+constexpr int64_t kStopGraceMs = 2000;
 constexpr int64_t kRateWindowMs = 2000;
 constexpr int kKeyFrameSeconds = 2;
 
@@ -127,6 +130,7 @@ void PushOutput::start() {
 
 void PushOutput::stop() {
     if (!m_sender.joinable() && !m_encoder.joinable()) return;
+    m_stopDeadline = monotonicMs() + kStopGraceMs; // before m_stop: the callback reads it then
     m_stop = true;
     m_inWake.notify_all();
     m_outWake.notify_all();
@@ -281,9 +285,11 @@ void PushOutput::enqueue(Packet p) {
 
 // --- Sender thread ----------------------------------------------------------------------------
 
+// A stop ends a connection being made at once; a live connection finishes the packet it is
+// writing and unpublishes (disconnect) until the stop's deadline.
 int PushOutput::interruptCallback(void* self) {
     auto* o = static_cast<PushOutput*>(self);
-    if (o->m_stop) return 1;
+    if (o->m_stop && (!o->m_connected || monotonicMs() > o->m_stopDeadline)) return 1;
     const int64_t deadline = o->m_ioDeadline;
     if (deadline <= 0 || monotonicMs() <= deadline) return 0;
     o->m_ioExpired = true;
@@ -350,14 +356,17 @@ bool PushOutput::connect(AVFormatContext** out, QString* why) {
     return true;
 }
 
-// Closing writes too (the trailer, RTMP's unpublish messages): a clean close gets two seconds,
-// a broken connection none, so that a full socket never holds the sender.
+// Closing writes too (the FLV trailer; FFmpeg's RTMP close sends FCUnpublish and deleteStream,
+// so the ingest sees the stream end rather than a dropped connection): a clean close gets the
+// grace time (at a stop: what is left of it), a broken connection none, so that a full socket
+// never holds the sender.
 void PushOutput::disconnect(AVFormatContext*& oc, bool clean) {
     if (!oc) return;
-    m_ioDeadline = clean ? monotonicMs() + 2000 : 1;
+    m_ioDeadline = clean ? monotonicMs() + kStopGraceMs : 1;
     if (clean && oc->pb) av_write_trailer(oc);
     if (oc->pb) avio_closep(&oc->pb);
     m_ioDeadline = 0;
+    m_connected = false;
     avformat_free_context(oc);
     oc = nullptr;
 }
@@ -391,6 +400,7 @@ void PushOutput::sendLoop() {
         }
         failures = 0;
         hadLive = true;
+        m_connected = true;
         m_live = true;
         notify(PushEvent::Live, m_redacted, 0);
 
