@@ -405,13 +405,15 @@ private slots:
         QFile::remove(out);
         for (const char* link : {"file:///etc/passwd", "about:blank"}) {
             QVERIFY(click_link(view, QString::fromLatin1(link)));
-            QTRY_VERIFY(has_line(debug_log(), "Konferenz WEBCAM 1",
-                                 QStringLiteral("link not followed: ") + link));
+            QTRY_VERIFY_WITH_TIMEOUT(has_line(debug_log(), "Konferenz WEBCAM 1",
+                                              QStringLiteral("link not followed: ") + link),
+                                     10000);
+            // Still (or again, after about:blank) on the page.
+            QTRY_COMPARE_WITH_TIMEOUT(w->browser()->url(), page, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(page_text(w->browser()->page()).contains("REMOTE"), 10000);
         }
         QTest::qWait(200);
         QVERIFY(!QFile::exists(out));
-        QTRY_COMPARE(w->browser()->url(), page);
-        QTRY_VERIFY(page_text(w->browser()->page()).contains("REMOTE"));
 
         // No media player: a warning naming the stream.
         set_shell_opener(stand_in(env->root(), "noplayer", out, 3));

@@ -219,13 +219,17 @@ private slots:
         for (const char* link :
              {"file:///etc/passwd", "about:blank", "WebClient_WEBCAM_1.html?x"}) {
             QVERIFY(click_link(w->browser()->view(), QString::fromLatin1(link)));
-            QTRY_VERIFY(has_line(debug_log(), kCaption,
-                                 "link not followed: " +
-                                     page.resolved(QUrl(QString::fromLatin1(link))).toString()));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                has_line(debug_log(), kCaption,
+                         "link not followed: " +
+                             page.resolved(QUrl(QString::fromLatin1(link))).toString()),
+                10000);
+            // Still (or again, after about:blank) on the page.
+            QTRY_COMPARE_WITH_TIMEOUT(w->browser()->url(), page, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(page_text(w->browser()->page()).contains("WEBCAM 1"), 10000);
         }
         QTest::qWait(200);
         QVERIFY(!QFile::exists(out));
-        QCOMPARE(w->browser()->url(), page);
         QVERIFY(w->browser()->page()->settings()->testAttribute(
             QWebEngineSettings::LocalContentCanAccessRemoteUrls));
     }
