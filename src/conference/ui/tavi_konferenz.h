@@ -11,8 +11,8 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStatusBar;
 class PagePreview;
+class QStatusBar;
 class QTabWidget;
 class QUrl;
 class Tip;
@@ -20,9 +20,9 @@ class WindowHost;
 class mycaptions;
 
 // The conference window of one webcam: the generated conference page with both live
-// pictures in an embedded browser (tab "Konferenzschaltung") with buttons to refresh it, open it in
-// the browser and mail it; the two stream addresses (tab "Konfiguration"); template and target
-// folder (tab "Pfade"); the online state.
+// pictures in an embedded browser (tab "Konferenzschaltung") with buttons to refresh it,
+// open it in the browser and mail it; the two stream addresses (tab "Konfiguration");
+// template and target folder (tab "Pfade"); the online state.
 //
 // A click on a stream link of the page hands the stream to the desktop's media player
 // (see conference/page_links.h); other web links open in the browser.

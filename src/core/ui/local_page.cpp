@@ -31,7 +31,7 @@ void LocalPage::showFile(const QString& path) {
 
 bool LocalPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
     if (!isMainFrame) return true;
-    if (!file_.isEmpty() && url.adjusted(QUrl::RemoveFragment) == file_) return true; // a reload
+    if (!file_.isEmpty() && url.adjusted(QUrl::RemoveFragment) == file_) return true; // its file
     if (type == NavigationTypeLinkClicked) emit linkClicked(url);
     refused_ = url;
     return false;

@@ -483,6 +483,8 @@ private slots:
         w.init(*konferenz);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY_WITH_TIMEOUT(w.browser()->loadDone(), 20000);
+        QTest::qWait(400); // the offscreen browser paints a moment after loading
         for (int tab = 0; tab < 3; ++tab) {
             w.tabs()->setCurrentIndex(tab);
             QTest::qWait(50);
