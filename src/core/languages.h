@@ -11,7 +11,7 @@
 // Translation: the language files in "Lang" of the program folder, one per language
 // ("Lang/<name>.txt", UTF-8, sections and keys as in a profile file):
 //
-//   [Text]      T0 ... T99            numbered message texts
+//   [Text]      T0 ... T199           numbered message texts
 //   [Interna]   Platzhalter, T_...    placeholder of lists, navigation captions
 //               Locale                the language of Qt's own texts ("de"; by the file
 //                                     name for the known languages when missing)
@@ -70,7 +70,7 @@ struct LanguageSwitch {
 
 class Languages {
 public:
-    static constexpr int kTextCount = 100;
+    static constexpr int kTextCount = 200;
 
     // The one instance of the program.
     static Languages& instance();

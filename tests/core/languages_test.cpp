@@ -40,6 +40,8 @@ const QByteArray kDeutsch = "\xEF\xBB\xBF; comment line\n"
                             "T53=\"Der Ordner \"\n"
                             "T54 = \" wurde angelegt.\"  \n"
                             "T99=Grüße = Gruß\n"
+                            "T199=Das letzte\n"
+                            "T200=zu weit\n"
                             "this line is no entry\n"
                             "[Interna]\n"
                             "Platzhalter=<keine>\n"
@@ -71,6 +73,8 @@ TEST_F(LanguagesTest, LoadsTextsCaptionsAndMenuOfTheDefaultLanguage) {
     EXPECT_EQ(languages().text(99), QString::fromUtf8("Grüße = Gruß"));
     EXPECT_EQ(languages().text(1), "");
     EXPECT_EQ(languages().text(100), "");
+    EXPECT_EQ(languages().text(199), "Das letzte");
+    EXPECT_EQ(languages().text(200), ""); // past the table
     EXPECT_EQ(languages().text(-1), "");
     EXPECT_EQ(languages().platzhalter(), "<keine>");
     EXPECT_EQ(languages().caption(LangCaption::T_Encoder), "Encoder");

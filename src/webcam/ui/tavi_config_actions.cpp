@@ -14,8 +14,8 @@
 #include "core/ui/window_placement.h"
 #include "filters/filter_class.h"
 #include "platform/media/device_catalog.h"
-#include "webcam/recording_mixer.h"
 #include "webcam/encoder_class.h"
+#include "webcam/recording_mixer.h"
 #include "webcam/ui/encoder_windows.h"
 #include "webcam/ui/profil_config.h"
 #include "webcam/ui/tavi_config.h"
@@ -404,6 +404,8 @@ void Tavi_Config::Profilart_Click(int familyIndex) {
     show_profile_figures();
     if (profil_->currentIndex() >= 0 && profil_->currentIndex() < descriptions_.size())
         profCaption_->setText(descriptions_.at(profil_->currentIndex()));
+    else if (profil_->count() == 0 && encoder_)
+        profCaption_->setText(encoder_->empty_family_reason(familyIndex)); // why it is empty
     else
         profCaption_->clear();
     changed();

@@ -307,6 +307,45 @@ private slots:
         QVERIFY(!w->videoInfo(0)->Text().isEmpty());
     }
 
+    void wmv9TellsWhyItHasNoProfilesAndLogsItOnce() {
+        Tavi_Config* w = open();
+        const auto click = [w](int family) {
+            QTest::mouseClick(w->family(family), Qt::LeftButton, {},
+                              QPoint(8, w->family(family)->height() / 2));
+        };
+        const QString german = languages().text(104);
+        QVERIFY(german.contains(QStringLiteral("Windows Media Video 9")));
+        for (int round = 0; round < 2; ++round) {
+            click(3);
+            QCOMPARE(w->profileList()->count(), 0);
+            QCOMPARE(w->profileCaption()->text(), german);
+            click(0); // a family with profiles shows its profile's description again
+            QVERIFY(w->profileList()->count() > 0);
+            QVERIFY(w->profileCaption()->text() != german);
+        }
+        const QString line = QStringLiteral("Tavi-wmv9: ") + german;
+        QCOMPARE(log_lines(status_log(), kSection).count(line), 1);
+
+        // In English the English text, and still no second Status line.
+        save_setting("Languages", "Sprache", "English");
+        languages().load_language();
+        const QString english = languages().text(104);
+        QVERIFY(english.contains(QStringLiteral("no free encoder")));
+        click(3);
+        QCOMPARE(w->profileCaption()->text(), english);
+        QCOMPARE(log_lines(status_log(), kSection).filter(QStringLiteral("Tavi-wmv9")).size(), 1);
+
+        // Another family that lists nothing says that its profiles are missing.
+        QDir profiles(env->programDir() + "/Profile");
+        for (const QString& f : profiles.entryList({"tavi_wmv8*.prx"}, QDir::Files))
+            profiles.remove(f);
+        encoder->Set_Profil_Directory(false);
+        click(2);
+        QCOMPARE(w->profileList()->count(), 0);
+        QCOMPARE(w->profileCaption()->text(), languages().text(105));
+        QVERIFY(!languages().text(105).isEmpty());
+    }
+
     void driverButtonSkipsPseudoDevicesAndWarnsWhilePrepared() {
         Tavi_Config* w = open();
         w->videoCheck()->setChecked(true);
