@@ -148,7 +148,13 @@ TEST_F(UpdateSessionTest, TamperedDownloadsNeverRunAndTheProgramGoesOn) {
         EXPECT_FALSE(QFile::exists(mark())) << c.name;
         ASSERT_EQ(window_boxes().size(), 2) << c.name; // T79, then the refusal
         EXPECT_EQ(window_boxes()[1].icon, MsgIcon::Error) << c.name;
-        EXPECT_EQ(log_lines(error_log(), kCaption + " / Finished").size(), 1) << c.name;
+        // The box and the Error line in the program's language; the cause for the Debug log.
+        EXPECT_EQ(window_boxes()[1].text, languages().text(104)) << c.name;
+        EXPECT_EQ(log_lines(error_log(), kCaption + " / Finished"),
+                  QStringList{languages().text(104)})
+            << c.name;
+        EXPECT_FALSE(log_lines(debug_log(), kCaption).filter("Update not started: ").isEmpty())
+            << c.name;
         EXPECT_TRUE(okEnabled_) << c.name;
         EXPECT_TRUE(testEnabled_) << c.name;
     }

@@ -4,8 +4,11 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+
+#include <algorithm>
 
 namespace {
 
@@ -18,6 +21,24 @@ QString plain(const QString& text) {
     return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
+// The accents of capital letters (Ä, Ö, Ü) and some marks reach above the font's ascent,
+// and descenders may reach below its descent: a label one line high cuts them ("KÜCHE"
+// reads "KUCHE"). The box's text gets the room its letters need.
+void make_room_for_the_letters(QMessageBox& box, const QString& text) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label) return;
+    const QFontMetrics fm = label->fontMetrics();
+    int above = 0;
+    int below = 0;
+    for (const QString& line : text.split(u'\n')) {
+        if (line.isEmpty()) continue;
+        const QRect ink = fm.tightBoundingRect(line);
+        above = std::max(above, -ink.top() - fm.ascent());
+        below = std::max(below, ink.bottom() + 1 - fm.descent());
+    }
+    if (above > 0 || below > 0) label->setContentsMargins(0, above, 0, below);
+}
+
 } // namespace
 
 MsgAnswer WidgetDialogs::message(const QString& text, const QString& title, MsgIcon icon,
@@ -25,6 +46,7 @@ MsgAnswer WidgetDialogs::message(const QString& text, const QString& title, MsgI
     QMessageBox box(parentWindow());
     box.setWindowTitle(title);
     box.setText(plain(text));
+    make_room_for_the_letters(box, plain(text));
     switch (icon) {
     case MsgIcon::Information:
         box.setIcon(QMessageBox::Information);
