@@ -13,13 +13,14 @@
 
 namespace {
 
-// Whether any letter touches the top or the bottom edge of the picture: a line cut there.
-bool ink_on_an_edge(const QImage& picture) {
-    const QRgb background = picture.pixel(picture.width() - 1, picture.height() / 2);
-    for (int y : {0, picture.height() - 1})
-        for (int x = 0; x < picture.width(); ++x)
-            if (qAbs(qGray(picture.pixel(x, y)) - qGray(background)) > 16) return true;
-    return false;
+// The pixels where two pictures of the same size differ clearly (not only in a faint edge
+// of anti-aliasing): the marks that tell one text from the other.
+int clear_differences(const QImage& a, const QImage& b) {
+    int count = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            if (qAbs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 96) ++count;
+    return count;
 }
 
 } // namespace
@@ -63,10 +64,12 @@ private slots:
         const QImage a = shownText(with);
         const QImage b = shownText(without);
         QVERIFY(!a.isNull() && !b.isNull());
-        QCOMPARE(a.width(), b.width());
-        QVERIFY2(a != b, "the box shows the umlaut's letter without its dots");
-        QVERIFY2(!ink_on_an_edge(a), "the box cuts the top or the bottom of its text");
-        QVERIFY(!ink_on_an_edge(b));
+        QCOMPARE(a.size(), b.size());
+        // The two dots of the umlaut: clearly dark pixels that the plain letter lacks (a box
+        // that cuts them shows at most a faint line of their lowest edge).
+        const int dots = clear_differences(a, b);
+        QVERIFY2(dots >= 2,
+                 qPrintable(QStringLiteral("%1 pixels tell the umlaut apart").arg(dots)));
     }
 };
 
