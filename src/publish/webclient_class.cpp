@@ -216,7 +216,7 @@ void WebClient_Class::init_Urls() {
 
 qint32 WebClient_Class::chat_server_port() {
     // The port the server listens on (a lower one after a fallback), else the stored one.
-    const qint32 listening = chat().ServerPort();
+    const qint32 listening = chat().ListenPort();
     return listening > 0 ? listening : kChatServerPort.read();
 }
 

@@ -13,9 +13,10 @@
 namespace {
 constexpr int kDownloadQuestion = 79;
 constexpr int kNoServer = 80;
-constexpr int kServerNotSetUp = 100;
-constexpr int kKeyNotSetUp = 101;
-constexpr int kBadKey = 102;
+constexpr int kServerNotSetUp = 128;
+constexpr int kKeyNotSetUp = 129;
+constexpr int kBadKey = 130;
+constexpr int kNotStartedText = 104;
 } // namespace
 
 UpdateSession::UpdateSession(QString caption, QObject* parent)
@@ -164,11 +165,11 @@ void UpdateSession::finished() {
     const UpdateLaunch launch = launch_verified_update(
         update_.localProgram(), update_.localSignature(), kUpdatePublicKey.read(), starter_);
     if (!launch.started) {
-        // Nothing runs and the program goes on.
-        log_error(caption_ + QStringLiteral(" / Finished"), launch.problem);
-        dialogs().message(QStringLiteral("Das Update-Programm wurde nicht gestartet: ") +
-                              launch.problem,
-                          caption_, MsgIcon::Error);
+        // Nothing runs and the program goes on. The user reads the language's text; the
+        // technical cause goes to the Debug log.
+        log_debug(caption_, QStringLiteral("Update not started: ") + launch.problem);
+        log_error(caption_ + QStringLiteral(" / Finished"), language_text(kNotStartedText));
+        dialogs().message(language_text(kNotStartedText), caption_, MsgIcon::Error);
         return;
     }
     log_status(caption_, QStringLiteral("Starte Update: ") + update_.localProgram());

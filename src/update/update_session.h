@@ -44,8 +44,8 @@ public:
     bool cancelled() const { return cancelled_; }
 
     // "Jetzt auf neue Updates prüfen." with the server of the list (kServerWeb, kServerFtp).
-    // Without an address for that server or without a valid release key it says so (T100,
-    // T101, T102) and asks no server.
+    // Without an address for that server or without a valid release key it says so (T128,
+    // T129, T130) and asks no server.
     void check(int server);
     // The servers and key as the operator typed them: checked and stored (true), or refused
     // with the message that says why (false; nothing stored).

@@ -16,8 +16,8 @@ const Setting<QString> kUpdatePublicKey{QStringLiteral("Update Class"), "mvarPub
 
 namespace {
 
-constexpr int kBadKey = 102;
-constexpr int kBadServer = 103;
+constexpr int kBadKey = 130;
+constexpr int kBadServer = 131;
 constexpr qsizetype kMaxServerText = 255;
 
 // The stored form of a typed server address, nothing when it is none.

@@ -28,7 +28,7 @@ struct UpdateServers {
 UpdateServers stored_update_servers();
 
 // The servers as typed, checked: 0 with their stored form in *out, or the number of the
-// language text that says what is wrong (T102 the key, T103 a server address), *out
+// language text that says what is wrong (T130 the key, T131 a server address), *out
 // unchanged. Blanks around a value go; an empty value is allowed (that server or the key is
 // then not set up). A server is "host[:port]", the HTTP server may add "/folder"; a leading
 // "http://" (HTTP) or "ftp://" (FTP) and a trailing "/" are dropped. The key: 32 bytes as

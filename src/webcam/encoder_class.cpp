@@ -28,8 +28,8 @@ const Setting<qint16> kOptimization{"mvarOptimization", 1};
 const Setting<qint16> kProfilDirIndex{"mvarProfilDirIndex", 1};
 const Setting<QString> kDescTitle{"mvarDesc_Title"}; // default: the section's name
 const Setting<QString> kDescAuthor{"mvarDesc_Author", QStringLiteral("Tavi")};
-const Setting<QString> kDescCopyright{"mvarDesc_Copyright"};     // default: T106
-const Setting<QString> kDescDescription{"mvarDesc_Description"}; // default: T107
+const Setting<QString> kDescCopyright{"mvarDesc_Copyright"};     // default: T134
+const Setting<QString> kDescDescription{"mvarDesc_Description"}; // default: T135
 const Setting<QString> kDescRating{"mvarDesc_Rating", QStringLiteral("Powered by Tavi")};
 const Setting<bool> kEncodeVideo{"mvarEncode_Video", true};
 const Setting<bool> kEncodeAudio{"mvarEncode_Audio", false};
@@ -47,8 +47,8 @@ const Setting<qint32> kFileDuration{"mvarFileDuration", 60};
 const Setting<qint32> kFileSize{"mvarFileSize", 4096};
 
 // The description a viewer's player shows, by default in the program's language.
-constexpr int kDefaultCopyright = 106;
-constexpr int kDefaultDescription = 107;
+constexpr int kDefaultCopyright = 134;
+constexpr int kDefaultDescription = 135;
 
 // Text n of the language file; german when the file has none.
 QString language_default(int n, const QString& german) {

@@ -204,8 +204,8 @@ public:
     static QString get_profile_family(int family);
     // (name, description) of the profiles of a family that fit the sources.
     QList<QPair<QString, QString>> Get_Profiles(int family);
-    // Why a family lists no profile, for the operator: T104 for WMV9 (FFmpeg has no free
-    // encoder for it, so none ships), T105 for another family. The first time for each
+    // Why a family lists no profile, for the operator: T132 for WMV9 (FFmpeg has no free
+    // encoder for it, so none ships), T133 for another family. The first time for each
     // family also a Status line.
     QString empty_family_reason(int family);
     // Figures of a profile's audience; nullptr means the applied (edited) profile.

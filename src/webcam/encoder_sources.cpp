@@ -223,8 +223,8 @@ QList<QPair<QString, QString>> Encoder_Class::Get_Profiles(int family) {
 
 QString Encoder_Class::empty_family_reason(int family) {
     constexpr int kWmv9 = 3;
-    constexpr int kNoFreeEncoder = 104;
-    constexpr int kNoFittingProfile = 105;
+    constexpr int kNoFreeEncoder = 132;
+    constexpr int kNoFittingProfile = 133;
     const QString text = languages().text(family == kWmv9 ? kNoFreeEncoder : kNoFittingProfile);
     if (!familiesExplained_.contains(family)) {
         familiesExplained_.append(family);

@@ -149,7 +149,13 @@ TEST_F(UpdateSessionTest, TamperedDownloadsNeverRunAndTheProgramGoesOn) {
         EXPECT_FALSE(QFile::exists(mark())) << c.name;
         ASSERT_EQ(window_boxes().size(), 2) << c.name; // T79, then the refusal
         EXPECT_EQ(window_boxes()[1].icon, MsgIcon::Error) << c.name;
-        EXPECT_EQ(log_lines(error_log(), kCaption + " / Finished").size(), 1) << c.name;
+        // The box and the Error line in the program's language; the cause for the Debug log.
+        EXPECT_EQ(window_boxes()[1].text, languages().text(104)) << c.name;
+        EXPECT_EQ(log_lines(error_log(), kCaption + " / Finished"),
+                  QStringList{languages().text(104)})
+            << c.name;
+        EXPECT_FALSE(log_lines(debug_log(), kCaption).filter("Update not started: ").isEmpty())
+            << c.name;
         EXPECT_TRUE(okEnabled_) << c.name;
         EXPECT_TRUE(testEnabled_) << c.name;
     }
@@ -268,15 +274,15 @@ TEST_F(UpdateSessionTest, WithoutAServerOrAKeyTheCheckSaysSoAndAsksNoServer) {
     };
     const QString web = http_.host();
     const Case cases[] = {
-        {"no HTTP server", UpdateSession::kServerWeb, "", ftp.host(), key_.publicKey(), 100,
+        {"no HTTP server", UpdateSession::kServerWeb, "", ftp.host(), key_.publicKey(), 128,
          MsgIcon::Information},
-        {"no FTP server", UpdateSession::kServerFtp, web, "", key_.publicKey(), 100,
+        {"no FTP server", UpdateSession::kServerFtp, web, "", key_.publicKey(), 128,
          MsgIcon::Information},
-        {"HTTP without a key", UpdateSession::kServerWeb, web, ftp.host(), "", 101,
+        {"HTTP without a key", UpdateSession::kServerWeb, web, ftp.host(), "", 129,
          MsgIcon::Information},
-        {"FTP without a key", UpdateSession::kServerFtp, web, ftp.host(), " ", 101,
+        {"FTP without a key", UpdateSession::kServerFtp, web, ftp.host(), " ", 129,
          MsgIcon::Information},
-        {"a stored key that is none", UpdateSession::kServerWeb, web, ftp.host(), "kZ/aiHTP", 102,
+        {"a stored key that is none", UpdateSession::kServerWeb, web, ftp.host(), "kZ/aiHTP", 130,
          MsgIcon::Error},
     };
     for (const Case& c : cases) {

@@ -121,7 +121,7 @@ private slots:
         w->publicKeyField()->setText(QStringLiteral("0123abcd"));
         w->testButton()->click();
         QCOMPARE(answers->asked().size(), 1);
-        QCOMPARE(answers->asked().last().text, languages().text(102));
+        QCOMPARE(answers->asked().last().text, languages().text(130));
         QCOMPARE(answers->asked().last().icon, MsgIcon::Error);
         QCOMPARE(stored_update_servers(), before);
         QVERIFY(server.requests().isEmpty());
@@ -138,7 +138,7 @@ private slots:
         // OK with a wrong address keeps the window open; Abbrechen drops what was typed.
         w->ftpServerField()->setText(QStringLiteral("ftp example"));
         w->okButton()->click();
-        QCOMPARE(answers->asked().last().text, languages().text(103));
+        QCOMPARE(answers->asked().last().text, languages().text(131));
         QVERIFY(child_window_visible(w));
         w->cancelButton()->click();
         QVERIFY(!child_window_visible(w));
@@ -164,8 +164,8 @@ private slots:
         QVERIFY(w);
         w->testButton()->click();
         QCOMPARE(answers->asked().size(), 1);
-        QCOMPARE(answers->asked().last().text, languages().text(100));
-        QVERIFY(!languages().text(100).isEmpty());
+        QCOMPARE(answers->asked().last().text, languages().text(128));
+        QVERIFY(!languages().text(128).isEmpty());
         QVERIFY(w->testButton()->isEnabled());
         QVERIFY(!w->downloadButton()->isEnabled());
         QVERIFY(w->okButton()->isEnabled());

@@ -258,8 +258,9 @@ private slots:
         w->portBox()->setText(QStringLiteral("80a"));
         w->fileSizeBox()->setText(QStringLiteral("4711"));
         QTest::mouseClick(w->okButton(), Qt::LeftButton);
+        // The Error line in the program's language.
         QVERIFY(has_line(error_log(), kCaption + " / Speichern",
-                         "Type mismatch (Encoder Port: '80a')"));
+                         QStringLiteral("'80a' ist keine Portnummer von 1 bis 65535.")));
         // Earlier steps are stored, the port and later ones are not; the window stays.
         QCOMPARE(encoder->Desc_Author(), QStringLiteral("Jemand"));
         QCOMPARE(encoder->Pull_Port(), port);
@@ -267,10 +268,24 @@ private slots:
         QCOMPARE(encoder->AudioVideoPfad(), folder);
         QVERIFY(child_window_visible(w));
         QVERIFY(!has_line(debug_log(), kCaption, "Ende Speichern"));
-        // A port out of range is refused the same way.
-        w->portBox()->setText(QStringLiteral("70000"));
-        QVERIFY(!w->Speichern());
-        QCOMPARE(encoder->Pull_Port(), port);
+        // A number that is no port (the stream server refuses 0) is refused the same way:
+        // the stream keeps its port and the file says so.
+        for (const char* text : {"0", "70000", "-1", "65536"}) {
+            error_log().clear_entries();
+            w->portBox()->setText(QString::fromLatin1(text));
+            QVERIFY(!w->Speichern());
+            QCOMPARE(encoder->Pull_Port(), port);
+            QCOMPARE(stored("mvarPull_Port"), QString::number(port));
+            QCOMPARE(log_lines(error_log(), kCaption + " / Speichern"),
+                     QStringList{language_text(100, QString::fromLatin1(text))});
+            QVERIFY(child_window_visible(w));
+        }
+        // The ends of the range are ports.
+        for (const int p : {1, 65535}) {
+            w->portBox()->setText(QString::number(p));
+            QVERIFY(w->Speichern());
+            QCOMPARE(stored("mvarPull_Port"), QString::number(p));
+        }
     }
 
     void surveillanceBoxSuggestsLimits() {
@@ -313,7 +328,7 @@ private slots:
             QTest::mouseClick(w->family(family), Qt::LeftButton, {},
                               QPoint(8, w->family(family)->height() / 2));
         };
-        const QString german = languages().text(104);
+        const QString german = languages().text(132);
         QVERIFY(german.contains(QStringLiteral("Windows Media Video 9")));
         for (int round = 0; round < 2; ++round) {
             click(3);
@@ -329,7 +344,7 @@ private slots:
         // In English the English text, and still no second Status line.
         save_setting("Languages", "Sprache", "English");
         languages().load_language();
-        const QString english = languages().text(104);
+        const QString english = languages().text(132);
         QVERIFY(english.contains(QStringLiteral("no free encoder")));
         click(3);
         QCOMPARE(w->profileCaption()->text(), english);
@@ -342,8 +357,8 @@ private slots:
         encoder->Set_Profil_Directory(false);
         click(2);
         QCOMPARE(w->profileList()->count(), 0);
-        QCOMPARE(w->profileCaption()->text(), languages().text(105));
-        QVERIFY(!languages().text(105).isEmpty());
+        QCOMPARE(w->profileCaption()->text(), languages().text(133));
+        QVERIFY(!languages().text(133).isEmpty());
     }
 
     void driverButtonSkipsPseudoDevicesAndWarnsWhilePrepared() {
