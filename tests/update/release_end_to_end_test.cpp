@@ -193,8 +193,11 @@ TEST_F(ReleaseEndToEnd, AReleaseSignedWithAnotherKeyIsRefused) {
         EXPECT_EQ(dialogs_.asked().last().icon, MsgIcon::Error) << server;
         EXPECT_EQ(log_lines(error_log(), kCaption + " / Finished").size(), ++refusals) << server;
     }
-    EXPECT_TRUE(log_lines(error_log(), kCaption + " / Finished")
-                    .first()
+    EXPECT_EQ(log_lines(error_log(), kCaption + " / Finished").first(),
+              languages().text(104));
+    EXPECT_TRUE(log_lines(debug_log(), kCaption)
+                    .filter("Update not started: ")
+                    .join('\n')
                     .contains("the signature does not match the update program"));
 }
 

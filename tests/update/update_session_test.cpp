@@ -314,11 +314,11 @@ TEST_F(UpdateSessionTest, TypedServersAreStoredOnlyWhenTheyHoldUp) {
         UpdateServers typed;
         int text; // 0: taken
     } refused[] = {
-        {"short key", {"a.example", "b.example", "AAAA"}, 102},
+        {"short key", {"a.example", "b.example", "AAAA"}, 130},
         {"hexadecimal key one digit short",
          {"a.example", "b.example", QString::fromLatin1(keyBytes.toHex()).chopped(1)},
-         102},
-        {"blank in a server", {"a .example", "b.example", key_.publicKey()}, 103},
+         130},
+        {"blank in a server", {"a .example", "b.example", key_.publicKey()}, 131},
     };
     for (const auto& c : refused) {
         dialogs_.clearAsked();

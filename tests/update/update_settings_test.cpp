@@ -47,7 +47,7 @@ TEST(UpdateSettings, TypedServersAreCheckedAndStoredInOneForm) {
         {"IPv6 address", {"[::1]:8080", "[::1]", ""}, 0, {"[::1]:8080", "[::1]", ""}},
         {"key of 31 bytes",
          {"a.example", "", QString::fromLatin1(bytes.left(31).toBase64())},
-         102,
+         130,
          {}},
         {"key of garbage", {"a.example", "", "not a key at all"}, 130, {}},
         {"blank inside the server", {"a example", "", k}, 131, {}},
