@@ -25,7 +25,7 @@ constexpr int64_t kFirstByteTimeoutMs = 2000; // for its first byte
 constexpr int kAcceptsPerEvent = 64;          // then the other sockets get their turn
 constexpr int kReadsPerEvent = 16;            // of 4 KB each, likewise
 constexpr size_t kMaxGopBytes = 8 * 1024 * 1024;
-constexpr int kMaxIov = 64;
+constexpr int kMaxIov = 256; // a packet with rewritten times takes two per payload
 constexpr int64_t kAcceptRetryMs = 1000;
 constexpr int kDefaultMaxViewers = 4000;
 constexpr int kDefaultMaxRequests = 256;
@@ -219,7 +219,7 @@ void StreamServer::publish(AsfPacketPtr packet) {
     Bytes bytes(packet, &packet->bytes); // shares the packet's lifetime
     std::lock_guard lock(m_inboxMutex);
     if (m_wakeFd < 0) return;
-    m_inbox.push_back({std::move(bytes), false, packet->startsKeyFrame});
+    m_inbox.push_back({std::move(bytes), false, packet->startsKeyFrame, false, packet});
     eventfd_write(m_wakeFd, 1);
 }
 
@@ -439,7 +439,7 @@ void StreamServer::drainInbox() {
         }
         const Framed packet{std::make_shared<const std::vector<uint8_t>>(chunkPrefix(
                                 ChunkType::Data, m_packetNumber++, 0, item.data->size())),
-                            item.data};
+                            item.data, std::move(item.packet)};
         if (m_gopValid) {
             m_gop.push_back(packet);
             m_gopBytes += item.data->size();
@@ -618,12 +618,41 @@ void StreamServer::startStreaming(Client* c, const ViewerRequest& request) {
 
 void StreamServer::enqueuePacket(Client* c, const Framed& p) {
     if (c->framed) enqueue(c, p.frame);
-    enqueue(c, p.data);
+    const AsfPacket* packet = p.packet.get();
+    if (!c->timed) {
+        c->timed = true;
+        c->timeBaseMs = packet ? packet->sendTimeMs : 0;
+    }
+    if (!packet || c->timeBaseMs == 0) {
+        enqueue(c, p.data);
+        return;
+    }
+    // The shared bytes between the time fields, each field rewritten for this viewer.
+    const size_t size = p.data->size();
+    size_t done = 0;
+    for (int i = 0; i < packet->timeFieldCount; ++i) {
+        const size_t at = packet->timeFields[size_t(i)];
+        if (at < done || at + 4 > size) break;
+        enqueue(c, p.data, done, at);
+        Chunk field;
+        field.end = 4;
+        field.field = packet->timeFrom(i, c->timeBaseMs);
+        c->queue.push_back(field);
+        c->queued += 4;
+        done = at + 4;
+    }
+    enqueue(c, p.data, done, size);
 }
 
-void StreamServer::enqueue(Client* c, const Bytes& b) {
-    c->queue.push_back({b, 0});
-    c->queued += b->size();
+void StreamServer::enqueue(Client* c, const Bytes& b, size_t from, size_t to) {
+    to = std::min(to, b->size());
+    if (from >= to) return;
+    Chunk chunk;
+    chunk.data = b;
+    chunk.offset = from;
+    chunk.end = to;
+    c->queue.push_back(std::move(chunk));
+    c->queued += to - from;
 }
 
 bool StreamServer::flush(Client* c) {
@@ -631,8 +660,8 @@ bool StreamServer::flush(Client* c) {
         iovec iov[kMaxIov];
         int count = 0;
         for (auto it = c->queue.begin(); it != c->queue.end() && count < kMaxIov; ++it, ++count) {
-            iov[count].iov_base = const_cast<uint8_t*>(it->data->data()) + it->offset;
-            iov[count].iov_len = it->data->size() - it->offset;
+            iov[count].iov_base = const_cast<uint8_t*>(it->bytes()) + it->offset;
+            iov[count].iov_len = it->end - it->offset;
         }
         msghdr msg{};
         msg.msg_iov = iov;
@@ -652,7 +681,7 @@ bool StreamServer::flush(Client* c) {
         c->queued -= left;
         while (left > 0 && !c->queue.empty()) {
             Chunk& front = c->queue.front();
-            const size_t rest = front.data->size() - front.offset;
+            const size_t rest = front.end - front.offset;
             if (left >= rest) {
                 left -= rest;
                 c->queue.pop_front();

@@ -7,7 +7,9 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -24,6 +26,13 @@
 // request the header as header chunks, its play request the header chunks and then each packet
 // as a data chunk. A data chunk's 12 framing bytes are made once per packet and sent beside the
 // packet's shared bytes (scatter-gather), so framing copies no packet data per viewer.
+// Each viewer gets the stream's times counted from its own first packet, as if the broadcast had
+// begun there: a player that joins late then sees send and presentation times from zero like at
+// the start (VLC takes the first send time as the position it plays at, so its stop and run
+// times and its time display would otherwise count from the broadcast's start). The few time
+// fields of a packet (its send time, each payload's presentation time) go out rewritten from
+// bytes of the viewer's own queue between slices of the packet's shared bytes; a viewer whose
+// first packet was sent at time 0 gets the packets as they are.
 // A viewer whose unsent data grows past the backlog limit is dropped; nothing waits for it.
 // Viewers share the packets' buffers. New data goes out to all viewers at most once per fan-out
 // tick: when packets come further apart than the tick, each goes out at once; when they come
@@ -135,9 +144,13 @@ public:
 
 private:
     using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
+    // Bytes [offset, end) of shared data, or with no data of `field`: a rewritten time field.
     struct Chunk {
         Bytes data;
         size_t offset = 0;
+        size_t end = 0;
+        std::array<uint8_t, 4> field{};
+        const uint8_t* bytes() const { return data ? data->data() : field.data(); }
     };
     struct Client {
         int fd = -1;
@@ -151,6 +164,8 @@ private:
         bool framed = false; // Windows Media client: data chunks
         ViewerKind kind = ViewerKind::Player;
         bool waitingForKey = false;
+        bool timed = false;             // timeBaseMs is set (by the first packet queued)
+        uint32_t timeBaseMs = 0;        // send time of the viewer's first packet
         bool waitingForPicture = false; // a snapshot request
         bool closeWhenSent = false;
         bool wantWrite = false;
@@ -164,11 +179,13 @@ private:
         bool header = false;
         bool key = false;
         bool picture = false;
+        AsfPacketPtr packet = nullptr; // of a data packet: where its times are
     };
     // A packet with its data-chunk framing (made once on the server thread).
     struct Framed {
         Bytes frame;
         Bytes data;
+        AsfPacketPtr packet;
     };
 
     void run();
@@ -182,7 +199,7 @@ private:
     void sendPicture(Client* c);
     void enqueuePacket(Client* c, const Framed& p);
     void refuse(Client* c, const char* response, size_t size);
-    void enqueue(Client* c, const Bytes& b);
+    void enqueue(Client* c, const Bytes& b, size_t from = 0, size_t to = SIZE_MAX);
     void fanout(); // sends what the streaming viewers have queued, drops those too far behind
     bool flush(Client* c); // false when the client is gone
     void setWantWrite(Client* c, bool on);

@@ -116,3 +116,32 @@ TEST(AsfHeader, BuiltByTheMuxerAndFinishedForAFile) {
     EXPECT_EQ(le(p + h.dataPacketsOffset, 4), 10u);
     EXPECT_EQ(le(p + h.flagsOffset, 4) & 1, 0u) << "a finished file is no broadcast";
 }
+
+// The packet names where its times are: the send time, then each payload's presentation time;
+// a time read from there less a base gives what a late viewer gets (never below zero).
+TEST(AsfPacketizer, PacketsNameTheirTimeFields) {
+    std::vector<AsfPacketPtr> packets;
+    AsfPacketizer pz(1024, 3100, [&](AsfPacketPtr p) { packets.push_back(std::move(p)); });
+    std::vector<uint8_t> video(900, 0xAB), audio(150, 0xEE);
+    for (int i = 0; i < 6; ++i) {
+        pz.addFrame(1, true, i == 0, 40000 + 66 * i, video.data(), int(video.size()));
+        pz.addFrame(2, false, true, 40010 + 66 * i, audio.data(), int(audio.size()));
+    }
+    pz.flush();
+    ASSERT_GT(packets.size(), 3u);
+    for (const auto& pk : packets) {
+        const auto payloads = parse(*pk, 1024);
+        ASSERT_EQ(pk->timeFieldCount, int(payloads.size()) + 1);
+        const uint8_t* p = pk->bytes.data();
+        EXPECT_EQ(pk->timeFields[0], 7);
+        EXPECT_EQ(le(p + 7, 4), pk->sendTimeMs);
+        for (size_t i = 0; i < payloads.size(); ++i)
+            EXPECT_EQ(le(p + pk->timeFields[i + 1], 4), payloads[i].time) << "payload " << i;
+        const auto sent = pk->timeFrom(0, 40000);
+        EXPECT_EQ(le(sent.data(), 4), pk->sendTimeMs - 40000);
+        const auto shown = pk->timeFrom(1, 40000);
+        EXPECT_EQ(le(shown.data(), 4), payloads[0].time - 40000);
+        const auto below = pk->timeFrom(0, pk->sendTimeMs + 1);
+        EXPECT_EQ(le(below.data(), 4), 0u);
+    }
+}
