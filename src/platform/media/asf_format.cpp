@@ -46,10 +46,14 @@ int collect(void* opaque, uint8_t* buf, int size) {
 
 } // namespace
 
-std::array<uint8_t, 4> AsfPacket::timeFrom(int index, uint32_t baseMs) const {
-    const uint32_t time = uint32_t(getLe(bytes.data() + timeFields[size_t(index)], 4));
-    std::array<uint8_t, 4> out{};
-    putLe(out.data(), time > baseMs ? time - baseMs : 0, 4);
+std::vector<uint8_t> AsfPacket::bytesWithTimesFrom(uint32_t baseMs) const {
+    std::vector<uint8_t> out = bytes;
+    for (int i = 0; i < timeFieldCount; ++i) {
+        const size_t at = timeFields[size_t(i)];
+        if (at + 4 > out.size()) break;
+        const uint32_t time = uint32_t(getLe(out.data() + at, 4));
+        putLe(out.data() + at, time > baseMs ? time - baseMs : 0, 4);
+    }
     return out;
 }
 

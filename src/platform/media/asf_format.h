@@ -34,8 +34,8 @@ struct AsfPacket {
     std::array<uint16_t, kMaxTimeFields> timeFields{};
     int timeFieldCount = 0;
 
-    // Time field `index` less `baseMs`, as its four bytes (0 where the time is below the base).
-    std::array<uint8_t, 4> timeFrom(int index, uint32_t baseMs) const;
+    // The packet's bytes with every time field less `baseMs` (0 where a time is below it).
+    std::vector<uint8_t> bytesWithTimesFrom(uint32_t baseMs) const;
 };
 using AsfPacketPtr = std::shared_ptr<const AsfPacket>;
 

@@ -25,7 +25,7 @@ constexpr int64_t kFirstByteTimeoutMs = 2000; // for its first byte
 constexpr int kAcceptsPerEvent = 64;          // then the other sockets get their turn
 constexpr int kReadsPerEvent = 16;            // of 4 KB each, likewise
 constexpr size_t kMaxGopBytes = 8 * 1024 * 1024;
-constexpr int kMaxIov = 256; // a packet with rewritten times takes two per payload
+constexpr int kMaxIov = 64;
 constexpr int64_t kAcceptRetryMs = 1000;
 constexpr int kDefaultMaxViewers = 4000;
 constexpr int kDefaultMaxRequests = 256;
@@ -436,19 +436,13 @@ void StreamServer::drainInbox() {
             m_gop.clear();
             m_gopBytes = 0;
             m_gopValid = true;
+            m_gopTimeBaseMs = item.packet ? item.packet->sendTimeMs : 0;
         }
-        const Framed packet{std::make_shared<const std::vector<uint8_t>>(chunkPrefix(
-                                ChunkType::Data, m_packetNumber++, 0, item.data->size())),
-                            item.data, std::move(item.packet)};
-        if (m_gopValid) {
-            m_gop.push_back(packet);
-            m_gopBytes += item.data->size();
-            if (m_gopBytes > kMaxGopBytes) { // too long to replay: joiners wait for a key frame
-                m_gop.clear();
-                m_gopBytes = 0;
-                m_gopValid = false;
-            }
-        }
+        Framed packet{std::make_shared<const std::vector<uint8_t>>(
+                          chunkPrefix(ChunkType::Data, m_packetNumber++, 0, item.data->size())),
+                      item.data,
+                      std::move(item.packet),
+                      {}};
         for (auto& c : m_clients) {
             if (c->fd < 0 || !c->streaming || c->kind == ViewerKind::Browser) continue;
             if (c->waitingForKey) {
@@ -457,6 +451,18 @@ void StreamServer::drainInbox() {
             }
             enqueuePacket(c.get(), packet);
             m_fanoutDue = true;
+        }
+        if (m_gopValid) {
+            // The cache keeps the copy for those who join now; the others go with their queues.
+            std::erase_if(packet.copies,
+                          [&](const auto& copy) { return copy.first != m_gopTimeBaseMs; });
+            m_gopBytes += item.data->size();
+            m_gop.push_back(std::move(packet));
+            if (m_gopBytes > kMaxGopBytes) { // too long to replay: joiners wait for a key frame
+                m_gop.clear();
+                m_gopBytes = 0;
+                m_gopValid = false;
+            }
         }
     }
     if (m_fanoutDue && monotonicMs() - m_lastFanoutMs >= m_fanoutTickMs) fanout();
@@ -606,7 +612,7 @@ void StreamServer::startStreaming(Client* c, const ViewerRequest& request) {
         if (m_header) enqueue(c, m_header);
     }
     if (m_gopValid) {
-        for (const auto& p : m_gop)
+        for (auto& p : m_gop)
             enqueuePacket(c, p);
     } else {
         c->waitingForKey = true;
@@ -616,43 +622,27 @@ void StreamServer::startStreaming(Client* c, const ViewerRequest& request) {
     flush(c);
 }
 
-void StreamServer::enqueuePacket(Client* c, const Framed& p) {
+void StreamServer::enqueuePacket(Client* c, Framed& p) {
     if (c->framed) enqueue(c, p.frame);
-    const AsfPacket* packet = p.packet.get();
     if (!c->timed) {
         c->timed = true;
-        c->timeBaseMs = packet ? packet->sendTimeMs : 0;
+        c->timeBaseMs = p.packet ? p.packet->sendTimeMs : 0;
     }
-    if (!packet || c->timeBaseMs == 0) {
-        enqueue(c, p.data);
-        return;
-    }
-    // The shared bytes between the time fields, each field rewritten for this viewer.
-    const size_t size = p.data->size();
-    size_t done = 0;
-    for (int i = 0; i < packet->timeFieldCount; ++i) {
-        const size_t at = packet->timeFields[size_t(i)];
-        if (at < done || at + 4 > size) break;
-        enqueue(c, p.data, done, at);
-        Chunk field;
-        field.end = 4;
-        field.field = packet->timeFrom(i, c->timeBaseMs);
-        c->queue.push_back(field);
-        c->queued += 4;
-        done = at + 4;
-    }
-    enqueue(c, p.data, done, size);
+    enqueue(c, bytesFor(p, c->timeBaseMs));
 }
 
-void StreamServer::enqueue(Client* c, const Bytes& b, size_t from, size_t to) {
-    to = std::min(to, b->size());
-    if (from >= to) return;
-    Chunk chunk;
-    chunk.data = b;
-    chunk.offset = from;
-    chunk.end = to;
-    c->queue.push_back(std::move(chunk));
-    c->queued += to - from;
+StreamServer::Bytes StreamServer::bytesFor(Framed& p, uint32_t timeBaseMs) {
+    if (timeBaseMs == 0 || !p.packet || p.packet->timeFieldCount == 0) return p.data;
+    Bytes& copy = p.copies[timeBaseMs];
+    if (!copy)
+        copy =
+            std::make_shared<const std::vector<uint8_t>>(p.packet->bytesWithTimesFrom(timeBaseMs));
+    return copy;
+}
+
+void StreamServer::enqueue(Client* c, const Bytes& b) {
+    c->queue.push_back({b, 0});
+    c->queued += b->size();
 }
 
 bool StreamServer::flush(Client* c) {
@@ -660,8 +650,8 @@ bool StreamServer::flush(Client* c) {
         iovec iov[kMaxIov];
         int count = 0;
         for (auto it = c->queue.begin(); it != c->queue.end() && count < kMaxIov; ++it, ++count) {
-            iov[count].iov_base = const_cast<uint8_t*>(it->bytes()) + it->offset;
-            iov[count].iov_len = it->end - it->offset;
+            iov[count].iov_base = const_cast<uint8_t*>(it->data->data()) + it->offset;
+            iov[count].iov_len = it->data->size() - it->offset;
         }
         msghdr msg{};
         msg.msg_iov = iov;
@@ -681,7 +671,7 @@ bool StreamServer::flush(Client* c) {
         c->queued -= left;
         while (left > 0 && !c->queue.empty()) {
             Chunk& front = c->queue.front();
-            const size_t rest = front.end - front.offset;
+            const size_t rest = front.data->size() - front.offset;
             if (left >= rest) {
                 left -= rest;
                 c->queue.pop_front();

@@ -118,7 +118,7 @@ TEST(AsfHeader, BuiltByTheMuxerAndFinishedForAFile) {
 }
 
 // The packet names where its times are: the send time, then each payload's presentation time;
-// a time read from there less a base gives what a late viewer gets (never below zero).
+// its copy for a late viewer has them less a base (never below zero) and every other byte as is.
 TEST(AsfPacketizer, PacketsNameTheirTimeFields) {
     std::vector<AsfPacketPtr> packets;
     AsfPacketizer pz(1024, 3100, [&](AsfPacketPtr p) { packets.push_back(std::move(p)); });
@@ -137,11 +137,16 @@ TEST(AsfPacketizer, PacketsNameTheirTimeFields) {
         EXPECT_EQ(le(p + 7, 4), pk->sendTimeMs);
         for (size_t i = 0; i < payloads.size(); ++i)
             EXPECT_EQ(le(p + pk->timeFields[i + 1], 4), payloads[i].time) << "payload " << i;
-        const auto sent = pk->timeFrom(0, 40000);
-        EXPECT_EQ(le(sent.data(), 4), pk->sendTimeMs - 40000);
-        const auto shown = pk->timeFrom(1, 40000);
-        EXPECT_EQ(le(shown.data(), 4), payloads[0].time - 40000);
-        const auto below = pk->timeFrom(0, pk->sendTimeMs + 1);
-        EXPECT_EQ(le(below.data(), 4), 0u);
+        const std::vector<uint8_t> late = pk->bytesWithTimesFrom(40000);
+        ASSERT_EQ(late.size(), pk->bytes.size());
+        EXPECT_EQ(le(late.data() + 7, 4), pk->sendTimeMs - 40000);
+        for (size_t i = 0; i < payloads.size(); ++i)
+            EXPECT_EQ(le(late.data() + pk->timeFields[i + 1], 4), payloads[i].time - 40000);
+        size_t changed = 0;
+        for (size_t i = 0; i < late.size(); ++i)
+            changed += late[i] != p[i];
+        EXPECT_LE(changed, 4 * size_t(pk->timeFieldCount)) << "only the times differ";
+        const std::vector<uint8_t> below = pk->bytesWithTimesFrom(pk->sendTimeMs + 1);
+        EXPECT_EQ(le(below.data() + 7, 4), 0u);
     }
 }

@@ -233,49 +233,63 @@ std::string framed(const std::vector<AsfPacketPtr>& packets, uint32_t firstNumbe
 } // namespace
 
 // A viewer who joins a running stream gets its times counted from its first packet (send time 0,
-// presentation times from the preroll on, as at the start of a broadcast), plain and framed; a
-// viewer there from the start gets the packets as they are, and the packets themselves, shared
-// by all viewers (and the archive), are never changed.
+// presentation times from the preroll on, as at the start of a broadcast), plain and framed, and
+// so does each later joiner from its own first packet; a viewer there from the start gets the
+// packets as they are, and the packets themselves, shared by all viewers (and the archive), are
+// never changed.
 TEST_F(StreamServerTest, LateViewersGetTimesFromTheirFirstPacket) {
+    auto concat = [](std::initializer_list<std::vector<AsfPacketPtr>> parts) {
+        std::vector<AsfPacketPtr> all;
+        for (const auto& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
     m_server.setHeader(QByteArray("HEADER"));
     const auto start = timedPackets(0, 10);
+    const auto at40 = timedPackets(40000, 10); // each begins with a key frame
+    const auto at40more = timedPackets(40400, 10);
+    const auto at80 = timedPackets(80000, 10);
+    const auto at80more = timedPackets(80400, 10);
+    std::vector<std::vector<uint8_t>> before;
+    for (const auto& p : concat({start, at40, at40more, at80, at80more}))
+        before.push_back(p->bytes);
+
     for (const auto& p : start)
         m_server.publish(p);
     Viewer early(m_port);
     ASSERT_TRUE(early.ok());
     ASSERT_TRUE(waitFor([&] { return m_server.clientCount() == 1; }));
-
-    const auto late = timedPackets(40000, 10); // 40 s later: a new key frame
-    const auto more = timedPackets(40400, 10);
-    std::vector<std::vector<uint8_t>> before;
-    for (const auto& p : late)
-        before.push_back(p->bytes);
-    for (const auto& p : late)
+    for (const auto& p : at40)
         m_server.publish(p);
     Viewer plain(m_port);
     Viewer windowsMedia(m_port, kPlay);
     ASSERT_TRUE(plain.ok() && windowsMedia.ok());
     ASSERT_TRUE(waitFor([&] { return m_server.clientCount() == 3; }));
-    for (const auto& p : more)
+    for (const auto& p : concat({at40more, at80}))
+        m_server.publish(p);
+    Viewer later(m_port);
+    ASSERT_TRUE(later.ok());
+    ASSERT_TRUE(waitFor([&] { return m_server.clientCount() == 4; }));
+    for (const auto& p : at80more)
         m_server.publish(p);
 
-    std::vector<AsfPacketPtr> joined = late;
-    joined.insert(joined.end(), more.begin(), more.end());
-    const std::string lateBytes = rebased(joined, 40000);
-    EXPECT_EQ(dword(lateBytes, 7), 0u) << "send time of the first packet";
-    EXPECT_EQ(dword(lateBytes, 14 + 11), kPreroll) << "presentation time of its key frame";
-    EXPECT_TRUE(sameBytes(plain.readBody(6 + lateBytes.size()), "HEADER" + lateBytes));
+    const auto from40 = concat({at40, at40more, at80, at80more});
+    const std::string bytes40 = rebased(from40, 40000);
+    EXPECT_EQ(dword(bytes40, 7), 0u) << "send time of the first packet";
+    EXPECT_EQ(dword(bytes40, 14 + 11), kPreroll) << "presentation time of its key frame";
+    EXPECT_TRUE(sameBytes(plain.readBody(6 + bytes40.size()), "HEADER" + bytes40));
     const std::string head = chunk(ChunkType::Header, 0, 0x0C, "HEADER");
-    const std::string lateFramed = framed(joined, uint32_t(start.size()), lateBytes);
-    EXPECT_TRUE(
-        sameBytes(windowsMedia.readBody(head.size() + lateFramed.size()), head + lateFramed));
+    const std::string framed40 = framed(from40, uint32_t(start.size()), bytes40);
+    EXPECT_TRUE(sameBytes(windowsMedia.readBody(head.size() + framed40.size()), head + framed40));
+    const std::string bytes80 = rebased(concat({at80, at80more}), 80000);
+    EXPECT_EQ(dword(bytes80, 7), 0u);
+    EXPECT_TRUE(sameBytes(later.readBody(6 + bytes80.size()), "HEADER" + bytes80));
 
-    std::vector<AsfPacketPtr> all = start;
-    all.insert(all.end(), joined.begin(), joined.end());
-    const std::string unchanged = rebased(all, 0);
+    const std::string unchanged = rebased(concat({start, from40}), 0);
     EXPECT_TRUE(sameBytes(early.readBody(6 + unchanged.size()), "HEADER" + unchanged));
-    for (size_t i = 0; i < late.size(); ++i)
-        EXPECT_EQ(late[i]->bytes, before[i]) << "packet " << i << " changed";
+    const auto all = concat({start, from40});
+    for (size_t i = 0; i < all.size(); ++i)
+        EXPECT_EQ(all[i]->bytes, before[i]) << "packet " << i << " changed";
 }
 
 namespace {
