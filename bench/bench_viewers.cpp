@@ -103,6 +103,12 @@ void readViewers(int port, const std::string& path, bool mms, int count, double 
         "\r\n";
     for (int i = 0; i < count; ++i) {
         const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        // Viewers come from many addresses: each connects from a loopback address of its own
+        // (127.0.x.y), as the server lets one address keep only a few requests waiting.
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 256 + uint32_t(i));
+        bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(uint16_t(port));

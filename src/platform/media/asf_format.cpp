@@ -20,6 +20,7 @@ constexpr uint8_t kDataObjectGuid[16] = {0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xC
 constexpr int kPacketHeaderSize = 14;  // error correction, parsing info, payload flags
 constexpr int kPayloadHeaderSize = 17; // stream, object, offset, replicated data, length
 constexpr int kMaxPayloads = 63;
+static_assert(kMaxPayloads + 1 <= AsfPacket::kMaxTimeFields);
 constexpr int kSmallestFragment = 64;
 
 int findGuid(const QByteArray& bytes, const uint8_t* guid) {
@@ -44,6 +45,17 @@ int collect(void* opaque, uint8_t* buf, int size) {
 }
 
 } // namespace
+
+std::vector<uint8_t> AsfPacket::bytesWithTimesFrom(uint32_t baseMs) const {
+    std::vector<uint8_t> out = bytes;
+    for (int i = 0; i < timeFieldCount; ++i) {
+        const size_t at = timeFields[size_t(i)];
+        if (at + 4 > out.size()) break;
+        const uint32_t time = uint32_t(getLe(out.data() + at, 4));
+        putLe(out.data() + at, time > baseMs ? time - baseMs : 0, 4);
+    }
+    return out;
+}
 
 AsfHeader AsfHeader::build(const std::vector<const AVCodecContext*>& streams, int packetSize,
                            const QMap<QString, QString>& metadata, QString* error) {
@@ -190,6 +202,12 @@ void AsfPacketizer::flush() {
     putLe(p + 11, uint32_t(std::clamp<int64_t>(m_lastPtsMs - m_firstPtsMs, 0, 65535)), 2);
     p[13] = uint8_t(0x80 | m_count); // payload length as WORD
     std::memcpy(p + kPacketHeaderSize, m_buf.data(), m_buf.size());
+    packet->timeFields[0] = 7;
+    packet->timeFieldCount = 1;
+    for (int i = 0, at = kPacketHeaderSize; i < m_count; ++i) {
+        packet->timeFields[size_t(packet->timeFieldCount++)] = uint16_t(at + 11);
+        at += kPayloadHeaderSize + int(getLe(p + at + 15, 2));
+    }
     packet->sendTimeMs = uint32_t(m_firstPtsMs);
     packet->startsKeyFrame = m_key;
     packet->hasVideo = m_video;

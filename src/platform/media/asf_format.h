@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,12 +20,22 @@ namespace media {
 
 // One finished ASF data packet of the stream's fixed packet size.
 struct AsfPacket {
+    static constexpr int kMaxTimeFields = 64; // the send time and up to 63 payloads
+
     std::vector<uint8_t> bytes;
     uint32_t sendTimeMs = 0;     // send time of the packet
     bool startsKeyFrame = false; // first payload is the start of a video key frame
     bool hasVideo = false;
     int64_t startMs = 0;       // presentation time of the first payload (stream clock)
     int64_t durationEndMs = 0; // presentation time of the last payload (stream clock)
+    // Where the packet's times are, in ascending order: byte offsets of little-endian DWORDs in
+    // milliseconds, the packet's send time first, then each payload's presentation time. A viewer
+    // who joins a running stream gets them counted from its first packet (see StreamServer).
+    std::array<uint16_t, kMaxTimeFields> timeFields{};
+    int timeFieldCount = 0;
+
+    // The packet's bytes with every time field less `baseMs` (0 where a time is below it).
+    std::vector<uint8_t> bytesWithTimesFrom(uint32_t baseMs) const;
 };
 using AsfPacketPtr = std::shared_ptr<const AsfPacket>;
 

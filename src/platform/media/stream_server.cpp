@@ -220,7 +220,7 @@ void StreamServer::publish(AsfPacketPtr packet) {
     Bytes bytes(packet, &packet->bytes); // shares the packet's lifetime
     std::lock_guard lock(m_inboxMutex);
     if (m_wakeFd < 0) return;
-    m_inbox.push_back({std::move(bytes), false, packet->startsKeyFrame});
+    m_inbox.push_back({std::move(bytes), false, packet->startsKeyFrame, false, packet});
     eventfd_write(m_wakeFd, 1);
 }
 
@@ -484,19 +484,13 @@ void StreamServer::drainInbox() {
             m_gop.clear();
             m_gopBytes = 0;
             m_gopValid = true;
+            m_gopTimeBaseMs = item.packet ? item.packet->sendTimeMs : 0;
         }
-        const Framed packet{std::make_shared<const std::vector<uint8_t>>(chunkPrefix(
-                                ChunkType::Data, m_packetNumber++, 0, item.data->size())),
-                            item.data};
-        if (m_gopValid) {
-            m_gop.push_back(packet);
-            m_gopBytes += item.data->size();
-            if (m_gopBytes > kMaxGopBytes) { // too long to replay: joiners wait for a key frame
-                m_gop.clear();
-                m_gopBytes = 0;
-                m_gopValid = false;
-            }
-        }
+        Framed packet{std::make_shared<const std::vector<uint8_t>>(
+                          chunkPrefix(ChunkType::Data, m_packetNumber++, 0, item.data->size())),
+                      item.data,
+                      std::move(item.packet),
+                      {}};
         for (auto& c : m_clients) {
             if (c->fd < 0 || !c->streaming || c->kind == ViewerKind::Browser) continue;
             if (c->waitingForKey) {
@@ -505,6 +499,18 @@ void StreamServer::drainInbox() {
             }
             enqueuePacket(c.get(), packet);
             m_fanoutDue = true;
+        }
+        if (m_gopValid) {
+            // The cache keeps the copy for those who join now; the others go with their queues.
+            std::erase_if(packet.copies,
+                          [&](const auto& copy) { return copy.first != m_gopTimeBaseMs; });
+            m_gopBytes += item.data->size();
+            m_gop.push_back(std::move(packet));
+            if (m_gopBytes > kMaxGopBytes) { // too long to replay: joiners wait for a key frame
+                m_gop.clear();
+                m_gopBytes = 0;
+                m_gopValid = false;
+            }
         }
     }
     if (m_fanoutDue && monotonicMs() - m_lastFanoutMs >= m_fanoutTickMs) fanout();
@@ -654,7 +660,7 @@ void StreamServer::startStreaming(Client* c, const ViewerRequest& request) {
         if (m_header) enqueue(c, m_header);
     }
     if (m_gopValid) {
-        for (const auto& p : m_gop)
+        for (auto& p : m_gop)
             enqueuePacket(c, p);
     } else {
         c->waitingForKey = true;
@@ -664,9 +670,22 @@ void StreamServer::startStreaming(Client* c, const ViewerRequest& request) {
     flush(c);
 }
 
-void StreamServer::enqueuePacket(Client* c, const Framed& p) {
+void StreamServer::enqueuePacket(Client* c, Framed& p) {
     if (c->framed) enqueue(c, p.frame);
-    enqueue(c, p.data);
+    if (!c->timed) {
+        c->timed = true;
+        c->timeBaseMs = p.packet ? p.packet->sendTimeMs : 0;
+    }
+    enqueue(c, bytesFor(p, c->timeBaseMs));
+}
+
+StreamServer::Bytes StreamServer::bytesFor(Framed& p, uint32_t timeBaseMs) {
+    if (timeBaseMs == 0 || !p.packet || p.packet->timeFieldCount == 0) return p.data;
+    Bytes& copy = p.copies[timeBaseMs];
+    if (!copy)
+        copy =
+            std::make_shared<const std::vector<uint8_t>>(p.packet->bytesWithTimesFrom(timeBaseMs));
+    return copy;
 }
 
 void StreamServer::enqueue(Client* c, const Bytes& b) {

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -25,6 +26,15 @@
 // as a data chunk, and at close() the end-of-stream chunk, so the player ends cleanly instead
 // of seeing a broken connection. A data chunk's 12 framing bytes are made once per packet and sent
 // beside the packet's shared bytes (scatter-gather), so framing copies no packet data per viewer.
+// Each viewer gets the stream's times counted from its own first packet, as if the broadcast had
+// begun there: a player that joins late then sees send and presentation times from zero like at
+// the start (VLC takes the first send time as the position it plays at, so its stop and run
+// times and its time display would otherwise count from the broadcast's start). A viewer's first
+// packet is the key frame that starts the cache, so all who join while one key frame is the
+// latest share their times: a packet is copied with its times rewritten (its send time, each
+// payload's presentation time) once for each such group of viewers, and the group shares the
+// copy; the copies of the cache are kept for the group that is joining now. Viewers whose first
+// packet was sent at time 0 (from the start) get the packets themselves.
 // A viewer whose unsent data grows past the backlog limit is dropped; nothing waits for it.
 // Viewers share the packets' buffers. New data goes out to all viewers at most once per fan-out
 // tick: when packets come further apart than the tick, each goes out at once; when they come
@@ -155,6 +165,8 @@ private:
         bool framed = false; // Windows Media client: data chunks
         ViewerKind kind = ViewerKind::Player;
         bool waitingForKey = false;
+        bool timed = false;             // timeBaseMs is set (by the first packet queued)
+        uint32_t timeBaseMs = 0;        // send time of the viewer's first packet
         bool waitingForPicture = false; // a snapshot request
         bool closeWhenSent = false;
         bool wantWrite = false;
@@ -168,11 +180,15 @@ private:
         bool header = false;
         bool key = false;
         bool picture = false;
+        AsfPacketPtr packet = nullptr; // of a data packet: where its times are
     };
-    // A packet with its data-chunk framing (made once on the server thread).
+    // A packet with its data-chunk framing (made once on the server thread), and its copies with
+    // the times counted from a viewer's first packet, by that packet's send time.
     struct Framed {
         Bytes frame;
         Bytes data;
+        AsfPacketPtr packet;
+        std::unordered_map<uint32_t, Bytes> copies;
     };
 
     void run();
@@ -185,7 +201,8 @@ private:
     void snapshot(Client* c);
     void sendSnapshot(Client* c);
     void sendPicture(Client* c);
-    void enqueuePacket(Client* c, const Framed& p);
+    void enqueuePacket(Client* c, Framed& p);
+    static Bytes bytesFor(Framed& p, uint32_t timeBaseMs);
     void refuse(Client* c, const char* response, size_t size);
     void enqueue(Client* c, const Bytes& b);
     void fanout(); // sends what the streaming viewers have queued, drops those too far behind
@@ -216,10 +233,11 @@ private:
     // Server thread only.
     std::vector<std::unique_ptr<Client>> m_clients;
     Bytes m_header;
-    Bytes m_framedHeader;        // m_header as header chunks
-    uint32_t m_packetNumber = 0; // of the next data chunk since the header
-    uint32_t m_clientId = 0;     // last Windows Media client id given out
-    std::vector<Framed> m_gop;   // packets since the latest key frame
+    Bytes m_framedHeader;         // m_header as header chunks
+    uint32_t m_packetNumber = 0;  // of the next data chunk since the header
+    uint32_t m_clientId = 0;      // last Windows Media client id given out
+    std::vector<Framed> m_gop;    // packets since the latest key frame
+    uint32_t m_gopTimeBaseMs = 0; // send time of that key frame's packet
     size_t m_gopBytes = 0;
     bool m_gopValid = false;
     int64_t m_lastFanoutMs = 0;

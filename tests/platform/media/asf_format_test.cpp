@@ -116,3 +116,37 @@ TEST(AsfHeader, BuiltByTheMuxerAndFinishedForAFile) {
     EXPECT_EQ(le(p + h.dataPacketsOffset, 4), 10u);
     EXPECT_EQ(le(p + h.flagsOffset, 4) & 1, 0u) << "a finished file is no broadcast";
 }
+
+// The packet names where its times are: the send time, then each payload's presentation time;
+// its copy for a late viewer has them less a base (never below zero) and every other byte as is.
+TEST(AsfPacketizer, PacketsNameTheirTimeFields) {
+    std::vector<AsfPacketPtr> packets;
+    AsfPacketizer pz(1024, 3100, [&](AsfPacketPtr p) { packets.push_back(std::move(p)); });
+    std::vector<uint8_t> video(900, 0xAB), audio(150, 0xEE);
+    for (int i = 0; i < 6; ++i) {
+        pz.addFrame(1, true, i == 0, 40000 + 66 * i, video.data(), int(video.size()));
+        pz.addFrame(2, false, true, 40010 + 66 * i, audio.data(), int(audio.size()));
+    }
+    pz.flush();
+    ASSERT_GT(packets.size(), 3u);
+    for (const auto& pk : packets) {
+        const auto payloads = parse(*pk, 1024);
+        ASSERT_EQ(pk->timeFieldCount, int(payloads.size()) + 1);
+        const uint8_t* p = pk->bytes.data();
+        EXPECT_EQ(pk->timeFields[0], 7);
+        EXPECT_EQ(le(p + 7, 4), pk->sendTimeMs);
+        for (size_t i = 0; i < payloads.size(); ++i)
+            EXPECT_EQ(le(p + pk->timeFields[i + 1], 4), payloads[i].time) << "payload " << i;
+        const std::vector<uint8_t> late = pk->bytesWithTimesFrom(40000);
+        ASSERT_EQ(late.size(), pk->bytes.size());
+        EXPECT_EQ(le(late.data() + 7, 4), pk->sendTimeMs - 40000);
+        for (size_t i = 0; i < payloads.size(); ++i)
+            EXPECT_EQ(le(late.data() + pk->timeFields[i + 1], 4), payloads[i].time - 40000);
+        size_t changed = 0;
+        for (size_t i = 0; i < late.size(); ++i)
+            changed += late[i] != p[i];
+        EXPECT_LE(changed, 4 * size_t(pk->timeFieldCount)) << "only the times differ";
+        const std::vector<uint8_t> below = pk->bytesWithTimesFrom(pk->sendTimeMs + 1);
+        EXPECT_EQ(le(below.data() + 7, 4), 0u);
+    }
+}

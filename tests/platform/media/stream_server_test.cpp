@@ -244,6 +244,137 @@ TEST_F(StreamServerTest, CloseEndsWindowsMediaViewersWithTheEndOfStreamChunk) {
 }
 
 namespace {
+constexpr uint32_t kPreroll = 3100;
+
+// Data packets of a stream at `fromMs` (stream clock): a video key frame, then video and audio
+// frames, cut by the packetizer with their send and presentation times.
+std::vector<AsfPacketPtr> timedPackets(int64_t fromMs, int frames) {
+    std::vector<AsfPacketPtr> out;
+    AsfPacketizer cutter(1024, kPreroll, [&](AsfPacketPtr p) { out.push_back(std::move(p)); });
+    const std::vector<uint8_t> video(700, 0x11), audio(120, 0x22);
+    for (int i = 0; i < frames; ++i) {
+        const int64_t ms = fromMs + 40 * i;
+        cutter.addFrame(1, true, i == 0, ms, video.data(), int(video.size()));
+        cutter.addFrame(2, false, true, ms + 5, audio.data(), int(audio.size()));
+    }
+    cutter.flush();
+    return out;
+}
+
+uint32_t dword(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | uint8_t(bytes[at + size_t(i)]);
+    return v;
+}
+
+void setDword(std::string& bytes, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + size_t(i)] = char(uint8_t(v >> (8 * i)));
+}
+
+// The packets' bytes with the send time and every payload's presentation time counted from
+// `baseMs` (the packetizer's layout: 14 bytes of packet header, payloads with 17-byte headers).
+std::string rebased(const std::vector<AsfPacketPtr>& packets, uint32_t baseMs) {
+    std::string out;
+    for (const auto& p : packets) {
+        std::string bytes(p->bytes.begin(), p->bytes.end());
+        setDword(bytes, 7, dword(bytes, 7) - baseMs);
+        size_t at = 14;
+        for (int i = 0; i < (uint8_t(bytes[13]) & 0x3f); ++i) {
+            setDword(bytes, at + 11, dword(bytes, at + 11) - baseMs);
+            at += 17 + (uint8_t(bytes[at + 15]) | uint8_t(bytes[at + 16]) << 8);
+        }
+        out += bytes;
+    }
+    return out;
+}
+
+// Equal byte strings, or where they first differ (the bytes themselves would fill the screen).
+::testing::AssertionResult sameBytes(const std::string& got, const std::string& want) {
+    if (got == want) return ::testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < got.size() && at < want.size() && got[at] == want[at])
+        ++at;
+    return ::testing::AssertionFailure() << "got " << got.size() << " bytes, want " << want.size()
+                                         << ", first difference at " << at;
+}
+
+std::string framed(const std::vector<AsfPacketPtr>& packets, uint32_t firstNumber,
+                   const std::string& bytes) {
+    std::string out;
+    size_t at = 0;
+    for (size_t i = 0; i < packets.size(); ++i) {
+        out += chunk(ChunkType::Data, firstNumber + uint32_t(i), 0,
+                     bytes.substr(at, packets[i]->bytes.size()));
+        at += packets[i]->bytes.size();
+    }
+    return out;
+}
+
+} // namespace
+
+// A viewer who joins a running stream gets its times counted from its first packet (send time 0,
+// presentation times from the preroll on, as at the start of a broadcast), plain and framed, and
+// so does each later joiner from its own first packet; a viewer there from the start gets the
+// packets as they are, and the packets themselves, shared by all viewers (and the archive), are
+// never changed.
+TEST_F(StreamServerTest, LateViewersGetTimesFromTheirFirstPacket) {
+    auto concat = [](std::initializer_list<std::vector<AsfPacketPtr>> parts) {
+        std::vector<AsfPacketPtr> all;
+        for (const auto& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    m_server.setHeader(QByteArray("HEADER"));
+    const auto start = timedPackets(0, 10);
+    const auto at40 = timedPackets(40000, 10); // each begins with a key frame
+    const auto at40more = timedPackets(40400, 10);
+    const auto at80 = timedPackets(80000, 10);
+    const auto at80more = timedPackets(80400, 10);
+    std::vector<std::vector<uint8_t>> before;
+    for (const auto& p : concat({start, at40, at40more, at80, at80more}))
+        before.push_back(p->bytes);
+
+    for (const auto& p : start)
+        m_server.publish(p);
+    Viewer early(m_port);
+    ASSERT_TRUE(early.ok());
+    ASSERT_TRUE(waitFor([&] { return m_server.clientCount() == 1; }));
+    for (const auto& p : at40)
+        m_server.publish(p);
+    Viewer plain(m_port);
+    Viewer windowsMedia(m_port, kPlay);
+    ASSERT_TRUE(plain.ok() && windowsMedia.ok());
+    ASSERT_TRUE(waitFor([&] { return m_server.clientCount() == 3; }));
+    for (const auto& p : concat({at40more, at80}))
+        m_server.publish(p);
+    Viewer later(m_port);
+    ASSERT_TRUE(later.ok());
+    ASSERT_TRUE(waitFor([&] { return m_server.clientCount() == 4; }));
+    for (const auto& p : at80more)
+        m_server.publish(p);
+
+    const auto from40 = concat({at40, at40more, at80, at80more});
+    const std::string bytes40 = rebased(from40, 40000);
+    EXPECT_EQ(dword(bytes40, 7), 0u) << "send time of the first packet";
+    EXPECT_EQ(dword(bytes40, 14 + 11), kPreroll) << "presentation time of its key frame";
+    EXPECT_TRUE(sameBytes(plain.readBody(6 + bytes40.size()), "HEADER" + bytes40));
+    const std::string head = chunk(ChunkType::Header, 0, 0x0C, "HEADER");
+    const std::string framed40 = framed(from40, uint32_t(start.size()), bytes40);
+    EXPECT_TRUE(sameBytes(windowsMedia.readBody(head.size() + framed40.size()), head + framed40));
+    const std::string bytes80 = rebased(concat({at80, at80more}), 80000);
+    EXPECT_EQ(dword(bytes80, 7), 0u);
+    EXPECT_TRUE(sameBytes(later.readBody(6 + bytes80.size()), "HEADER" + bytes80));
+
+    const std::string unchanged = rebased(concat({start, from40}), 0);
+    EXPECT_TRUE(sameBytes(early.readBody(6 + unchanged.size()), "HEADER" + unchanged));
+    const auto all = concat({start, from40});
+    for (size_t i = 0; i < all.size(); ++i)
+        EXPECT_EQ(all[i]->bytes, before[i]) << "packet " << i << " changed";
+}
+
+namespace {
 std::shared_ptr<const std::vector<uint8_t>> picture(char fill, size_t size) {
     return std::make_shared<const std::vector<uint8_t>>(size, uint8_t(fill));
 }

@@ -6,10 +6,15 @@
 #include "support/test_peers.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -19,10 +24,11 @@ namespace {
 
 const QString kProfile = QStringLiteral("Tavi-wmv8 Liveübertragung - (DSL 256 Kbit)");
 
-// A running tavi-cast with test-picture video and the sample's sound, on a free port.
+// A running tavi-cast with test-picture video and the sample's sound, on a free port; it stops
+// by itself after `seconds`.
 class Cast {
 public:
-    Cast() {
+    explicit Cast(int seconds = 90) {
         ensureApp();
         m_port = freePort();
         m_process.start(buildDir() + QStringLiteral("/tavi-cast"),
@@ -30,8 +36,9 @@ public:
                          QStringLiteral("--audio"), samplePath(), QStringLiteral("--repeat"),
                          QStringLiteral("--profile"), kProfile, QStringLiteral("--port"),
                          QString::number(m_port), QStringLiteral("--seconds"),
-                         QStringLiteral("90")});
+                         QString::number(seconds)});
         m_running = m_process.waitForStarted(5000) && waitForOutput("state 2 RUNNING", 10000);
+        m_runningSince.start();
     }
     ~Cast() { stop(); }
     // Ends the broadcast as the operator does (SIGTERM: the engine stops); true when it ended.
@@ -60,13 +67,32 @@ public:
             timeoutMs);
     }
     const QByteArray& output() const { return m_out; }
+    qint64 runningMs() const { return m_runningSince.elapsed(); }
 
 private:
     QProcess m_process;
     QByteArray m_out;
     int m_port = 0;
     bool m_running = false;
+    QElapsedTimer m_runningSince;
 };
+
+// VLC refuses to run as root: there it runs as nobody, with `home` (writable by all) as its
+// home folder.
+void unprivileged(QString* program, QStringList* args, const QString& home) {
+    if (::geteuid() != 0) return;
+    *args = QStringList{QStringLiteral("-u"),  QStringLiteral("nobody"),       QStringLiteral("--"),
+                        QStringLiteral("env"), QStringLiteral("HOME=") + home, *program} +
+            *args;
+    *program = QStringLiteral("runuser");
+}
+
+bool makeSharedHome(const QTemporaryDir& home) {
+    return home.isValid() &&
+           QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                  QFileDevice::WriteOther | QFileDevice::ExeOther);
+}
 
 // JPEG pictures in a multipart body (each starts with the SOI marker right after its part
 // header).
@@ -128,10 +154,7 @@ TEST(ViewerKinds, PlayersShowThePicture) {
     spin(1500);
 
     QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                           QFileDevice::WriteOther | QFileDevice::ExeOther);
+    ASSERT_TRUE(makeSharedHome(home));
     auto vlc = [&](const QString& url) {
         QStringList args = {QStringLiteral("-I"),
                             QStringLiteral("dummy"),
@@ -142,16 +165,7 @@ TEST(ViewerKinds, PlayersShowThePicture) {
                             QStringLiteral("-vv"),
                             url};
         QString program = cvlc;
-        if (::geteuid() == 0) { // as nobody, with a home it may write
-            args = QStringList{QStringLiteral("-u"),
-                               QStringLiteral("nobody"),
-                               QStringLiteral("--"),
-                               QStringLiteral("env"),
-                               QStringLiteral("HOME=") + home.path(),
-                               cvlc} +
-                   args;
-            program = QStringLiteral("runuser");
-        }
+        unprivileged(&program, &args, home.path());
         return run(program, args, 20000);
     };
     for (const char* scheme : {"mmsh", "http"}) {
@@ -251,4 +265,122 @@ TEST(ViewerKinds, VlcOverMmshEndsCleanlyWhenTheBroadcastStops) {
     EXPECT_TRUE(afterwards.contains("access_mms stream warning: EOF"))
         << afterwards.right(3000).toStdString();
     EXPECT_FALSE(afterwards.contains("cannot read data")) << afterwards.right(3000).toStdString();
+}
+
+namespace {
+
+// VLC as a viewer would start it, with its command interface on standard input: asked for its
+// statistics once a second, its answers tell in how many of those seconds it presented new
+// pictures. It plays for `runSeconds` of the stream's time (--run-time) and then ends.
+class VlcWatch {
+public:
+    VlcWatch(const QString& cvlc, const QString& url, int runSeconds, const QString& home) {
+        QString program = cvlc;
+        QStringList args = {QStringLiteral("-I"),
+                            QStringLiteral("rc"),
+                            QStringLiteral("--rc-fake-tty"),
+                            QStringLiteral("--vout=dummy"),
+                            QStringLiteral("--aout=adummy"),
+                            QStringLiteral("--play-and-exit"),
+                            QStringLiteral("--run-time=%1").arg(runSeconds),
+                            url};
+        unprivileged(&program, &args, home);
+        m_process.start(program, args);
+        m_started = m_process.waitForStarted(5000);
+    }
+    ~VlcWatch() {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+    bool running() const { return m_process.state() != QProcess::NotRunning; }
+    // Once a second: reads the answers so far and asks again.
+    void poll() {
+        m_out += m_process.readAllStandardOutput();
+        if (running()) m_process.write("stats\n");
+    }
+    // Answers in which more pictures had been shown than in the answer before.
+    int secondsWithNewPictures() const { return growth("frames displayed"); }
+    int secondsWithNewSound() const { return growth("buffers played"); }
+    bool started() const { return m_started; }
+    QByteArray tail() const { return m_out.right(1500); }
+
+private:
+    int growth(const char* label) const {
+        int grew = 0;
+        long last = 0;
+        for (const QByteArray& line : m_out.split('\n')) {
+            const int at = line.indexOf(label);
+            if (at < 0) continue;
+            const long value = line.mid(line.indexOf(':', at) + 1).trimmed().toLong();
+            grew += value > last;
+            last = value;
+        }
+        return grew;
+    }
+    QProcess m_process;
+    QByteArray m_out;
+    bool m_started = false;
+};
+
+// One broadcast for the viewers who join late: it has run for 40 s when they come.
+class LateViewers : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_cast = new Cast(150);
+        if (s_cast->running()) spin(int(std::max<qint64>(0, 40000 - s_cast->runningMs())));
+    }
+    static void TearDownTestSuite() {
+        delete s_cast;
+        s_cast = nullptr;
+    }
+    static Cast* s_cast;
+};
+Cast* LateViewers::s_cast = nullptr;
+
+} // namespace
+
+// VLC joining a broadcast 40 s after its start plays on (here: the 15 s it is told to) over plain
+// HTTP and over mmsh://, both at once on the same broadcast; ffmpeg and mpv join it too.
+TEST_F(LateViewers, PlayOnInVlcMpvAndFfmpeg) {
+    const QString cvlc = QStandardPaths::findExecutable(QStringLiteral("cvlc"));
+    const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
+    if (cvlc.isEmpty() || mpv.isEmpty())
+        TAVI_PEER_MISSING("VLC (vlc-bin vlc-plugin-base) or mpv is not installed");
+    ASSERT_TRUE(s_cast->running()) << s_cast->output().toStdString();
+    ASSERT_GE(s_cast->runningMs(), 40000);
+
+    QTemporaryDir home;
+    ASSERT_TRUE(makeSharedHome(home));
+    const char* schemes[] = {"http", "mmsh"};
+    std::vector<std::unique_ptr<VlcWatch>> players;
+    for (const char* scheme : schemes) {
+        players.push_back(std::make_unique<VlcWatch>(cvlc, s_cast->url(scheme), 15, home.path()));
+        ASSERT_TRUE(players.back()->started()) << scheme;
+    }
+    QElapsedTimer watching;
+    watching.start();
+    while (watching.elapsed() < 40000 && std::any_of(players.begin(), players.end(),
+                                                     [](const auto& p) { return p->running(); })) {
+        spin(1000);
+        for (auto& p : players)
+            p->poll();
+    }
+    for (size_t i = 0; i < players.size(); ++i) {
+        const VlcWatch& p = *players[i];
+        EXPECT_FALSE(p.running()) << schemes[i] << ": VLC did not end after its 15 s";
+        EXPECT_GE(p.secondsWithNewPictures(), 12) << schemes[i] << ": " << p.tail().toStdString();
+        EXPECT_GE(p.secondsWithNewSound(), 12) << schemes[i] << ": " << p.tail().toStdString();
+    }
+
+    const Decoded ffmpeg = decode(s_cast->url("http"), 2);
+    EXPECT_GE(ffmpeg.videoFrames, 15);
+    EXPECT_GE(ffmpeg.audioFrames, 10);
+    EXPECT_TRUE(ffmpeg.errors.isEmpty()) << ffmpeg.errors.toStdString();
+    const RunResult m = run(mpv,
+                            {QStringLiteral("--vo=null"), QStringLiteral("--ao=null"),
+                             QStringLiteral("--frames=30"), s_cast->url("http")},
+                            20000);
+    EXPECT_EQ(m.exitCode, 0) << m.out.toStdString() << m.err.toStdString();
+    EXPECT_FALSE(m.timedOut);
 }
