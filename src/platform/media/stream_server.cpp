@@ -293,14 +293,7 @@ void StreamServer::run() {
                 eventfd_read(m_wakeFd, &v);
                 drainInbox();
             } else {
-                auto* c = static_cast<Client*>(tag);
-                if (c->fd < 0) continue;
-                if (ev & (EPOLLHUP | EPOLLERR)) {
-                    remove(c, true);
-                    continue;
-                }
-                if (ev & EPOLLIN) onReadable(c);
-                if (c->fd >= 0 && (ev & EPOLLOUT)) flush(c);
+                onClientEvent(static_cast<Client*>(tag), ev);
             }
         }
         const int64_t now = monotonicMs();
@@ -359,14 +352,7 @@ void StreamServer::endStreams() {
                 continue;
             }
             if (tag == &m_listenFd) continue;
-            auto* c = static_cast<Client*>(tag);
-            if (c->fd < 0) continue;
-            if (ev & (EPOLLHUP | EPOLLERR)) {
-                remove(c, true);
-                continue;
-            }
-            if (ev & EPOLLIN) onReadable(c);
-            if (c->fd >= 0 && (ev & EPOLLOUT)) flush(c);
+            onClientEvent(static_cast<Client*>(tag), ev);
         }
     }
 }
@@ -529,6 +515,16 @@ void StreamServer::fanout() {
             remove(c.get(), true);
         }
     }
+}
+
+void StreamServer::onClientEvent(Client* c, uint32_t ev) {
+    if (c->fd < 0) return;
+    if (ev & (EPOLLHUP | EPOLLERR)) {
+        remove(c, true);
+        return;
+    }
+    if (ev & EPOLLIN) onReadable(c);
+    if (c->fd >= 0 && (ev & EPOLLOUT)) flush(c);
 }
 
 void StreamServer::onReadable(Client* c) {

@@ -195,6 +195,8 @@ private:
     void endStreams(); // at close(): Windows Media viewers get the end-of-stream chunk
     void accept();
     void drainInbox();
+    // A client's epoll events: a hang-up or an error removes it, else it reads, then writes.
+    void onClientEvent(Client* c, uint32_t ev);
     void onReadable(Client* c);
     void startStreaming(Client* c, const ViewerRequest& request);
     void describe(Client* c);
