@@ -1,7 +1,6 @@
 #include "conference/konferenz_class.h"
 
 #include "conference/konferenz_page.h"
-#include "platform/whole_file.h"
 #include "core/authorization.h"
 #include "core/encoder_view.h"
 #include "core/funktionen.h"
@@ -9,6 +8,7 @@
 #include "core/setting.h"
 #include "network/netzwerk.h"
 #include "platform/program_folder.h"
+#include "platform/whole_file.h"
 
 #include <optional>
 
@@ -54,11 +54,11 @@ QString Konferenz_Class::section() const {
 }
 
 QString Konferenz_Class::default_vorlage() {
-    return path_join(program_folder(), QStringLiteral("Templates/Konferenz_Template.html"));
+    return path_join(shipped_folder(), QStringLiteral("Templates/Konferenz_Template.html"));
 }
 
 QString Konferenz_Class::default_zielpfad() {
-    return path_join(program_folder(), QStringLiteral("Web/"));
+    return path_join(working_folder(), QStringLiteral("Web/"));
 }
 
 void Konferenz_Class::Init_Konferenz() {
