@@ -64,8 +64,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Programs Tavi runs by name rather than links: opening documents and mails, the sound of a
-# new viewer; dial-up entries, the keyring service and a media player are optional.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, pulseaudio-utils | pipewire-bin | alsa-utils")
+# What Tavi runs by name or loads rather than links: opening documents and mails, the sound of
+# a new viewer, Qt's own texts in the program's language; dial-up entries, the keyring
+# service and a media player are optional.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "xdg-utils, pulseaudio-utils | pipewire-bin | alsa-utils, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "network-manager, gnome-keyring, vlc | mpv")
 include(CPack)
