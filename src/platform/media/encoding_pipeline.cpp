@@ -196,6 +196,7 @@ int EncodingPipeline::audioFrameSize() const {
 // push is refused).
 void EncodingPipeline::openLive() {
     m_live.reset();
+    m_server.setMp4Stream({}, {}, 1);
     const ProfileAudience& a = m_config.profile.audience();
     LiveEncodingConfig lc;
     lc.clockBaseMs = m_config.clockBaseMs;
@@ -215,12 +216,18 @@ void EncodingPipeline::openLive() {
     }
     auto live = std::make_unique<LiveAvcEncoding>();
     QString why;
-    if (!live->open(lc, &why)) {
+    if (!live->open(lc, &why) ||
+        !m_packager.configure(live->videoCodec(), live->audioCodec(), &why)) {
         if (m_handlers.notice)
             m_handlers.notice(QStringLiteral("No video with sound for browsers and the push: ") +
                               why);
         return;
     }
+    m_packager.setSink([this](Mp4Piece piece) { m_server.publishMp4(std::move(piece)); });
+    live->addConsumer({[this] { return m_server.wantsVideo(); }, [this] { m_packager.restarted(); },
+                       [this](const LivePacket& p) { m_packager.packet(p); }});
+    m_server.setMp4Stream(m_packager.initSegment(), m_packager.contentType(),
+                          m_packager.targetSegmentSeconds());
     m_live = std::move(live);
 }
 
@@ -534,6 +541,8 @@ EngineStatistics EncodingPipeline::statistics() const {
         st.push = m_push->statistics();
         st.push.droppedFrames = st.live.droppedFrames;
     }
+    st.mp4Viewers = m_server.mp4Viewers();
+    st.hlsViewers = m_server.hlsViewers();
     std::lock_guard s(m_statsMutex);
     st.video = m_videoStats;
     st.audio = m_audioStats;

@@ -2,6 +2,7 @@
 
 #include "platform/media/archive_writer.h"
 #include "platform/media/asf_format.h"
+#include "platform/media/fmp4_packager.h"
 #include "platform/media/frame_sink.h"
 #include "platform/media/jpeg_encoder.h"
 #include "platform/media/live_avc_encoding.h"
@@ -132,6 +133,7 @@ private:
     StreamServer m_server;
     ArchiveWriter m_archive;
     std::unique_ptr<LiveAvcEncoding> m_live; // the push's and the browsers' H.264 + AAC
+    Fmp4Packager m_packager;
     std::unique_ptr<PushOutput> m_push;
     int m_videoStream = 0, m_audioStream = 0;
     int64_t m_startStamp = 0;
