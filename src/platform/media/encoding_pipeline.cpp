@@ -225,7 +225,8 @@ void EncodingPipeline::openLive() {
     }
     m_packager.setSink([this](Mp4Piece piece) { m_server.publishMp4(std::move(piece)); });
     live->addConsumer({[this] { return m_server.wantsVideo(); }, [this] { m_packager.restarted(); },
-                       [this](const LivePacket& p) { m_packager.packet(p); }});
+                       [this](const LivePacket& p) { m_packager.packet(p); },
+                       [this] { m_packager.stopped(); }});
     m_server.setMp4Stream(m_packager.initSegment(), m_packager.contentType(),
                           m_packager.targetSegmentSeconds());
     m_live = std::move(live);

@@ -56,6 +56,12 @@ bool Fmp4Packager::configure(const AVCodecContext* video, const AVCodecContext* 
     return true;
 }
 
+// A run's times count from its first picture (or sound): both tracks from the same moment.
+void Fmp4Packager::startRun(int64_t videoTime, int64_t ms) {
+    m_videoBase = videoTime;
+    m_audioBase = m_hasAudio ? av_rescale(ms, m_audioTrack.timescale, 1000) : 0;
+}
+
 void Fmp4Packager::restarted() {
     m_video = {};
     m_audio = {};
@@ -90,9 +96,10 @@ void Fmp4Packager::packet(const LivePacket& p) {
             flush();
             m_pendingKey = true;
             m_groupStartMs = p.ms;
+            if (m_waitingForKey) startRun(pkt->dts * m_videoTb.num, p.ms);
             m_waitingForKey = false;
         }
-        add(m_video, pkt->dts * m_videoTb.num, m_frameUnits, p.key,
+        add(m_video, pkt->dts * m_videoTb.num - m_videoBase, m_frameUnits, p.key,
             fmp4::avcSample(pkt->data, size_t(pkt->size)));
         if (spanMs(m_video, m_videoTrack.timescale) >= kFragmentMs) flush();
         return;
@@ -102,17 +109,19 @@ void Fmp4Packager::packet(const LivePacket& p) {
         if (m_hasVideo) return; // sound joins the run's first picture
         m_waitingForKey = false;
         m_groupStartMs = p.ms;
+        startRun(0, p.ms);
     }
+    const int64_t time = pkt->pts * m_audioTb.num - m_audioBase;
     // Sound the encoder still held from before a jump of the clock goes, so that a group
-    // starts with the sound of its pictures.
-    if (p.ms < m_groupStartMs - kStaleSoundMs || pkt->pts < 0) return;
+    // starts with the sound of its pictures; nothing goes before the run's start.
+    if (p.ms < m_groupStartMs - kStaleSoundMs || time < 0) return;
     if (!m_hasVideo && m_audio.samples.empty() &&
         (m_lastGroupMs < 0 || p.ms - m_lastGroupMs >= kSoundGroupMs)) {
         m_pendingKey = true;
         m_lastGroupMs = p.ms;
     }
     const uint32_t duration = uint32_t(std::max<int64_t>(1, pkt->duration));
-    add(m_audio, pkt->pts * m_audioTb.num, duration, true,
+    add(m_audio, time, duration, true,
         std::vector<uint8_t>(pkt->data, pkt->data + pkt->size));
     if (!m_hasVideo && spanMs(m_audio, m_audioTrack.timescale) >= kFragmentMs) flush();
 }

@@ -16,12 +16,13 @@
 // is where a viewer can join and where an HLS segment begins. Each fragment is made once and
 // shared by every viewer (StreamServer::publishMp4).
 //
-// Times in the fragments are the encoding's: video in the profile's frame slots, sound in
-// samples, both from the session's start. A picture's duration is the step to the next
-// picture of its fragment; the last one of a fragment gets one frame slot.
+// Times in the fragments are the encoding's (video in the profile's frame slots, sound in
+// samples) counted from the run's first picture, so every run of the encoding starts at 0 as
+// players of a live stream expect. A picture's duration is the step to the next picture of its
+// fragment; the last one of a fragment gets one frame slot.
 //
-// Threads: configure() on the owner thread before the encoding starts; restarted() and
-// packet() on the encoding thread, which also runs the sink.
+// Threads: configure() on the owner thread before the encoding starts; restarted(), packet()
+// and stopped() on the encoding thread, which also runs the sink.
 namespace media {
 
 class Fmp4Packager {
@@ -45,6 +46,7 @@ public:
 
     void restarted();
     void packet(const LivePacket& p);
+    void stopped() { restarted(); } // what the run left is of no use to a viewer either
 
 private:
     struct Pending {
@@ -55,6 +57,7 @@ private:
     };
 
     void flush();
+    void startRun(int64_t videoTime, int64_t ms);
     void add(Pending& run, int64_t time, uint32_t nominal, bool key, std::vector<uint8_t> data);
     int64_t spanMs(const Pending& run, uint32_t timescale) const;
 
@@ -71,8 +74,10 @@ private:
     // Encoding thread.
     Pending m_video, m_audio;
     bool m_waitingForKey = true;
-    bool m_pendingKey = false; // the pending fragment starts a group
+    bool m_pendingKey = false;  // the pending fragment starts a group
     int64_t m_groupStartMs = 0; // media time of the group's first picture
+    int64_t m_videoBase = 0;    // the run's start in video track units
+    int64_t m_audioBase = 0;    // and in audio track units
     int64_t m_lastGroupMs = -1;
     uint32_t m_sequence = 0;
 };

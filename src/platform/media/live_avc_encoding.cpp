@@ -201,8 +201,12 @@ void LiveAvcEncoding::run() {
             restart();
         } else if (!want && m_running) {
             m_running = false;
-            std::lock_guard s(m_statsMutex);
-            m_stats.running = false;
+            {
+                std::lock_guard s(m_statsMutex);
+                m_stats.running = false;
+            }
+            for (const Consumer& c : m_consumers)
+                if (c.stopped) c.stopped();
         }
         if (m_running) {
             for (auto& t : video)

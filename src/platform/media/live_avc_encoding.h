@@ -26,9 +26,10 @@ extern "C" {
 // joining the stream or a new HLS segment never waits longer than that.
 //
 // It encodes only while a consumer wants its packets (the push while connected, the browsers
-// while one watches): frames handed in meanwhile are dropped without being copied. When the
-// first consumer wants them again a new run begins: every consumer hears restarted(), the
-// run's first picture is a key frame and the sound starts afresh.
+// while one watches): frames handed in meanwhile are dropped without being copied, and every
+// consumer hears stopped() when a run ends. When the first consumer wants them again a new run
+// begins: every consumer hears restarted(), the run's first picture is a key frame and the
+// sound starts afresh.
 //
 // Times: video pts count frame slots of the profile's rate (time base 1000/frameRate, the
 // capture stamp rounded to its slot, never two pictures in one slot); audio pts count samples.
@@ -66,8 +67,9 @@ public:
 
     struct Consumer {
         std::function<bool()> wanted;                  // any thread
-        std::function<void()> restarted;               // encoding thread
+        std::function<void()> restarted;               // encoding thread: a run begins
         std::function<void(const LivePacket&)> packet; // encoding thread
+        std::function<void()> stopped;                 // encoding thread: the run has ended
     };
 
     LiveAvcEncoding() = default;

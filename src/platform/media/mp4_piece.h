@@ -5,8 +5,9 @@
 #include <vector>
 
 // One piece of the browsers' fragmented MP4 as the packager (fmp4_packager.h) hands it to the
-// stream server: a fragment, or the news that a new run of the encoding begins (the stream's
-// times jump; what was kept of the earlier run is of no use to a joining viewer). Plain data.
+// stream server: a fragment, or the news that a run of the encoding ended or a new one begins
+// (the stream's times jump; what was kept of the earlier run is of no use to a joining viewer
+// and goes). Plain data.
 namespace media {
 
 struct Mp4Piece {

@@ -47,9 +47,9 @@
 // to Media Source Extensions; these viewers count against the viewer cap and are dropped like
 // slow stream viewers. GET /live.m3u8 is an HLS playlist (version 7) of the last
 // kHlsSegments complete segments, each one group of pictures (about a second) from a key frame
-// on; GET /hls/init.mp4 and /hls/N.m4s serve the initialization segment and segment N from
-// memory (404 when N is no longer or not yet kept). Before the first segment is complete a
-// playlist request waits for it (10 s at most, then 503). HLS players make a request per
+// on, numbered from 1; GET /hls/init.mp4 and /hls/N.m4s serve the initialization segment and segment N from
+// memory (404 when N is no longer or not yet kept). Until kHlsMinSegments segments are
+// complete a playlist request waits for them (10 s at most, then 503). HLS players make a request per
 // segment, so an HLS viewer is an address (as counted per address above) that fetched a
 // segment within the last hlsViewerWindowMs(): it connects with its first segment request and
 // disconnects when it has fetched none for that long; it counts against the viewer cap (a
@@ -143,6 +143,9 @@ public:
     int mp4Viewers() const { return m_mp4ViewerCount; }
     int hlsViewers() const { return m_hlsViewerCount; }
     static constexpr int kHlsSegments = 6;
+    // Complete segments before the first playlist goes out (three target durations, as HLS
+    // players begin that far from the end: Chromium's own player fails on fewer).
+    static constexpr int kHlsMinSegments = 3;
     // How long after its last segment request an address still counts as an HLS viewer.
     int64_t hlsViewerWindowMs() const;
     // Stops serving and disconnects every viewer (the disconnected handler runs for each).
@@ -303,7 +306,7 @@ private:
     std::deque<HlsSegment> m_segments; // complete, oldest first
     HlsSegment m_segment;              // being filled
     bool m_segmentOpen = false;
-    uint64_t m_nextSegment = 0;
+    uint64_t m_nextSegment = 1; // (players such as Chromium take 0 for no number)
     uint64_t m_discontinuities = 0; // restarts that cut the segments' times
     Bytes m_playlist;               // the answer to a playlist request, made per segment
     std::unordered_map<std::string, HlsViewer> m_hlsViewers; // by address key

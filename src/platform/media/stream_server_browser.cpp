@@ -102,7 +102,7 @@ bool StreamServer::serveBrowserVideo(Client* c, const ViewerRequest& request) {
     if (t == Target::HlsPlaylist) {
         m_lastPlaylistMs = now;
         dropStaleVideo(now);
-        if (m_playlist) {
+        if (m_playlist && m_segments.size() >= size_t(kHlsMinSegments)) {
             answerPlaylist(c);
         } else { // the first segment is on its way
             c->waitingForPlaylist = true;
@@ -246,7 +246,7 @@ void StreamServer::completeSegment() {
         body += "hls/" + std::to_string(m_segments[i].number) + ".m4s\n";
     }
     m_playlist = bytesOf(head("200 OK", "application/vnd.apple.mpegurl", body.size(), true) + body);
-    if (m_playlistWaiters == 0) return;
+    if (m_playlistWaiters == 0 || m_segments.size() < size_t(kHlsMinSegments)) return;
     for (auto& client : m_clients) {
         Client* c = client.get();
         if (c->fd < 0 || !c->waitingForPlaylist) continue;
@@ -336,7 +336,7 @@ void StreamServer::closeBrowserVideo() {
         if (m_handlers.disconnected) m_handlers.disconnected(viewer.address, ViewerKind::Hls);
     resetMp4Run();
     m_discontinuities = 0;
-    m_nextSegment = 0;
+    m_nextSegment = 1;
     m_mp4Streaming = 0;
     m_mp4ViewerCount = 0;
     m_playlistWaiters = 0;

@@ -2,6 +2,7 @@
 // and HLS (/live.m3u8) from the webcam's own port, as FFmpeg's players read them.
 
 #include "engine_fixture.h"
+#include "support/cast_process.h"
 #include "support/media_support.h"
 #include "support/test_peers.h"
 
@@ -13,54 +14,6 @@
 using namespace media_test;
 
 namespace {
-
-// A running tavi-cast with test-picture video and the sound of `audio` (a file is looped; none:
-// no sound), on a free port.
-class Cast {
-public:
-    explicit Cast(const QString& audio, const QString& profile = media_test::kDsl256) {
-        ensureApp();
-        m_port = freePort();
-        QStringList args = {
-            QStringLiteral("--video"),   QStringLiteral("Device://Default_Video_Device"),
-            QStringLiteral("--profile"), profile,
-            QStringLiteral("--port"),    QString::number(m_port),
-            QStringLiteral("--seconds"), QStringLiteral("90")};
-        if (!audio.isEmpty())
-            args << QStringLiteral("--audio") << audio << QStringLiteral("--repeat");
-        m_process.start(buildDir() + QStringLiteral("/tavi-cast"), args);
-        m_running = m_process.waitForStarted(5000) && waitForOutput("state 2 RUNNING", 10000);
-    }
-    ~Cast() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) m_process.kill();
-    }
-    bool running() const { return m_running; }
-    QString url(const char* path) const {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(QLatin1String(path));
-    }
-    bool waitForOutput(const char* text, int timeoutMs) {
-        return waitFor(
-            [&] {
-                m_out += m_process.readAllStandardOutput();
-                return m_out.contains(text);
-            },
-            timeoutMs);
-    }
-    QByteArray stopAndOutput() {
-        m_process.terminate();
-        m_process.waitForFinished(10000);
-        m_out += m_process.readAllStandardOutput();
-        return m_out;
-    }
-    const QByteArray& output() const { return m_out; }
-
-private:
-    QProcess m_process;
-    QByteArray m_out;
-    int m_port = 0;
-    bool m_running = false;
-};
 
 bool hasStream(const QStringList& streams, const QString& prefix) {
     for (const QString& s : streams)
@@ -99,7 +52,7 @@ QList<VideoPacket> videoPackets(const QString& url, int count) {
 // ffprobe lists H.264 at the profile's size and AAC on both paths; each kind of browser viewer
 // is told apart in tavi-cast's lines, and one H.264 encoding serves them all.
 TEST(BrowserVideo, BothPathsCarryH264AndAacAtTheProfilesSize) {
-    Cast cast(samplePath());
+    CastProcess cast(samplePath(), kDsl256);
     ASSERT_TRUE(cast.running()) << cast.output().toStdString();
     for (const char* path : {"/live.mp4", "/live.m3u8"}) {
         QStringList streams = probeStreams(cast.url(path), 20000);
@@ -129,7 +82,7 @@ TEST(BrowserVideo, BothPathsCarryH264AndAacAtTheProfilesSize) {
 // complaint, on both paths; key frames come every second.
 TEST(BrowserVideo, LateViewersStartAtAKeyFrameAndDecode) {
     // Sound without gaps (the looped sample has one of several seconds at its second loop).
-    Cast cast(QStringLiteral("Device://Default_Audio_Device"));
+    CastProcess cast(QStringLiteral("Device://Default_Audio_Device"), kDsl256);
     ASSERT_TRUE(cast.running()) << cast.output().toStdString();
     // A first viewer keeps the encoding running; the next ones join in the middle of groups.
     QProcess first;
@@ -162,7 +115,7 @@ TEST(BrowserVideo, LateViewersStartAtAKeyFrameAndDecode) {
 
 // A stream without sound gives video alone.
 TEST(BrowserVideo, NoSoundGivesVideoOnly) {
-    Cast cast(QString{});
+    CastProcess cast(QString(), kDsl256);
     ASSERT_TRUE(cast.running()) << cast.output().toStdString();
     for (const char* path : {"/live.mp4", "/live.m3u8"}) {
         QStringList streams = probeStreams(cast.url(path), 20000);

@@ -163,17 +163,22 @@ TEST_F(BrowserVideoTest, HlsPlaylistListsCompleteGroupsServedFromMemory) {
     m_server.publishMp4(fragment('a', 150, false, 500));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(early.endedByServer()) << "no segment is complete yet";
-    m_server.publishMp4(fragment('B', 120, true, 1000)); // segment 0 is complete
+    m_server.publishMp4(fragment('B', 120, true, 1000)); // segment 1 is complete
+    m_server.publishMp4(fragment('C', 120, true, 1000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(early.endedByServer()) << "two segments are not three target durations";
+    m_server.publishMp4(fragment('D', 120, true, 1000)); // segments 1 to 3 are complete
     ASSERT_TRUE(early.readToEnd());
     const std::string list = early.readBody(0);
     EXPECT_TRUE(has(early.head(), "Content-Type: application/vnd.apple.mpegurl")) << early.head();
     EXPECT_TRUE(has(early.head(), "Content-Length: " + std::to_string(list.size())));
     EXPECT_TRUE(has(early.head(), "Access-Control-Allow-Origin: *"));
-    EXPECT_EQ(list, "#EXTM3U\n#EXT-X-VERSION:7\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n"
+    EXPECT_EQ(list, "#EXTM3U\n#EXT-X-VERSION:7\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:1\n"
                     "#EXT-X-DISCONTINUITY-SEQUENCE:0\n#EXT-X-INDEPENDENT-SEGMENTS\n"
-                    "#EXT-X-MAP:URI=\"hls/init.mp4\"\n#EXTINF:1.000,\nhls/0.m4s\n");
+                    "#EXT-X-MAP:URI=\"hls/init.mp4\"\n#EXTINF:1.000,\nhls/1.m4s\n"
+                    "#EXTINF:1.000,\nhls/2.m4s\n#EXTINF:1.000,\nhls/3.m4s\n");
 
-    const auto [segHead, segment] = fetch("/hls/0.m4s");
+    const auto [segHead, segment] = fetch("/hls/1.m4s");
     EXPECT_EQ(segment, std::string(100, 'A') + std::string(150, 'a'));
     EXPECT_TRUE(has(segHead, "Content-Length: 250")) << segHead;
     EXPECT_TRUE(has(segHead, "Content-Type: video/mp4"));
@@ -181,25 +186,25 @@ TEST_F(BrowserVideoTest, HlsPlaylistListsCompleteGroupsServedFromMemory) {
     EXPECT_EQ(init, kInit);
     EXPECT_TRUE(has(initHead, "Content-Length: " + std::to_string(kInit.size())));
 
-    for (const char* path : {"/hls/1.m4s", "/hls/7.m4s", "/hls/x.m4s", "/hls/0.ts", "/hls/",
+    for (const char* path : {"/hls/4.m4s", "/hls/7.m4s", "/hls/x.m4s", "/hls/0.ts", "/hls/",
                              "/hls/-1.m4s", "/hls/1234567890123456.m4s", "/hls/../live.mp4"}) {
         const auto [head, body] = fetch(path);
         EXPECT_TRUE(has(head, "HTTP/1.0 404 ")) << path << ": " << head;
         EXPECT_TRUE(body.empty()) << path;
     }
 
-    // Eight more groups: the playlist keeps the newest six, the oldest segments go.
-    for (int i = 0; i < 8; ++i)
-        m_server.publishMp4(fragment(char('C' + i), 100, true, 1000));
+    // Six more groups: the playlist keeps the newest six, the oldest segments go.
+    for (int i = 0; i < 6; ++i)
+        m_server.publishMp4(fragment(char('E' + i), 100, true, 1000));
     std::string now;
     ASSERT_TRUE(waitFor([&] {
         now = fetch("/live.m3u8").second;
-        return has(now, "hls/8.m4s");
+        return has(now, "hls/9.m4s");
     })) << now;
-    EXPECT_TRUE(has(now, "#EXT-X-MEDIA-SEQUENCE:3\n")) << now;
+    EXPECT_TRUE(has(now, "#EXT-X-MEDIA-SEQUENCE:4\n")) << now;
     EXPECT_EQ(std::count(now.begin(), now.end(), '#') - 7, 6) << now;
-    EXPECT_TRUE(has(fetch("/hls/0.m4s").first, " 404 "));
-    EXPECT_EQ(fetch("/hls/8.m4s").second, std::string(100, 'I'));
+    EXPECT_TRUE(has(fetch("/hls/1.m4s").first, " 404 "));
+    EXPECT_EQ(fetch("/hls/9.m4s").second, std::string(100, 'I'));
 }
 
 // After a restart of the encoding (its times jump), what was kept is dropped and the playlist
@@ -207,22 +212,22 @@ TEST_F(BrowserVideoTest, HlsPlaylistListsCompleteGroupsServedFromMemory) {
 TEST_F(BrowserVideoTest, RestartStartsNewSegmentsAfterADiscontinuity) {
     listen();
     m_server.publishMp4(restart());
-    for (char c : {'A', 'B', 'C'})
+    for (char c : {'A', 'B', 'C', 'D'})
         m_server.publishMp4(fragment(c, 100, true, 1000));
-    ASSERT_TRUE(waitFor([&] { return has(fetch("/live.m3u8").second, "hls/1.m4s"); }));
+    ASSERT_TRUE(waitFor([&] { return has(fetch("/live.m3u8").second, "hls/3.m4s"); }));
     m_server.publishMp4(restart());
     Viewer waiting(m_port, kPlaylist); // nothing complete of the new run yet
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(waiting.endedByServer());
-    m_server.publishMp4(fragment('D', 100, true, 1000));
-    m_server.publishMp4(fragment('E', 100, true, 1000));
+    for (char c : {'E', 'F', 'G', 'H'})
+        m_server.publishMp4(fragment(c, 100, true, 1000));
     ASSERT_TRUE(waiting.readToEnd());
     const std::string list = waiting.readBody(0);
-    EXPECT_TRUE(has(list, "#EXT-X-MEDIA-SEQUENCE:3\n")) << list;
+    EXPECT_TRUE(has(list, "#EXT-X-MEDIA-SEQUENCE:5\n")) << list;
     EXPECT_TRUE(has(list, "#EXT-X-DISCONTINUITY-SEQUENCE:1\n")) << list;
-    EXPECT_FALSE(has(list, "hls/1.m4s")) << list;
-    EXPECT_TRUE(has(fetch("/hls/1.m4s").first, " 404 "));
-    EXPECT_EQ(fetch("/hls/3.m4s").second, std::string(100, 'D'));
+    EXPECT_FALSE(has(list, "hls/3.m4s")) << list;
+    EXPECT_TRUE(has(fetch("/hls/3.m4s").first, " 404 "));
+    EXPECT_EQ(fetch("/hls/5.m4s").second, std::string(100, 'E'));
 }
 
 // An HLS viewer is an address fetching segments: its first segment request connects it, more
@@ -232,15 +237,15 @@ TEST_F(BrowserVideoTest, RestartStartsNewSegmentsAfterADiscontinuity) {
 TEST_F(BrowserVideoTest, HlsViewersAreAddressesFetchingSegmentsAndCountAgainstTheCap) {
     listen(2);
     m_server.publishMp4(restart());
-    m_server.publishMp4(fragment('A', 100, true, 1000));
-    m_server.publishMp4(fragment('B', 100, true, 1000));
+    for (char c : {'A', 'B', 'C', 'D'})
+        m_server.publishMp4(fragment(c, 100, true, 1000));
     Viewer mp4(m_port, kMp4);
     ASSERT_TRUE(waitFor([&] { return m_server.mp4Viewers() == 1; }));
 
     EXPECT_TRUE(has(fetch("/live.m3u8").first, " 200 ")) << "a playlist is no viewer";
     EXPECT_EQ(m_server.hlsViewers(), 0);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(fetch("/hls/0.m4s").second, std::string(100, 'A'));
+        EXPECT_EQ(fetch("/hls/1.m4s").second, std::string(100, 'A'));
     ASSERT_TRUE(waitFor([&] { return m_server.clientCount() == 2; }));
     EXPECT_EQ(m_server.hlsViewers(), 1);
     EXPECT_EQ(m_events.count(true, ViewerKind::Hls), 1u);
@@ -249,7 +254,7 @@ TEST_F(BrowserVideoTest, HlsViewersAreAddressesFetchingSegmentsAndCountAgainstTh
         hls += c.kind == ViewerKind::Hls && c.address == QStringLiteral("127.0.0.1") ? 1 : 0;
     EXPECT_EQ(hls, 1);
 
-    EXPECT_TRUE(has(fetch("/hls/0.m4s", "127.0.0.2").first, " 503 ")) << "beyond the cap";
+    EXPECT_TRUE(has(fetch("/hls/1.m4s", "127.0.0.2").first, " 503 ")) << "beyond the cap";
     Viewer third(m_port, kMp4, 0, "127.0.0.3");
     ASSERT_TRUE(third.readToEnd());
     EXPECT_TRUE(has(third.head(), " 503 "));
@@ -262,8 +267,8 @@ TEST_F(BrowserVideoTest, HlsViewersAreAddressesFetchingSegmentsAndCountAgainstTh
     EXPECT_GE(after, double(m_server.hlsViewerWindowMs()) / 1000 - 0.5);
     EXPECT_EQ(m_events.count(false, ViewerKind::Hls), 1u);
     EXPECT_EQ(m_server.clientCount(), 1);
-    EXPECT_TRUE(has(fetch("/hls/1.m4s", "127.0.0.2").first, " 404 ")) << "room again, not kept";
-    EXPECT_EQ(fetch("/hls/0.m4s", "127.0.0.2").second, std::string(100, 'A'));
+    EXPECT_TRUE(has(fetch("/hls/4.m4s", "127.0.0.2").first, " 404 ")) << "room again, not kept";
+    EXPECT_EQ(fetch("/hls/1.m4s", "127.0.0.2").second, std::string(100, 'A'));
 }
 
 // A /live.mp4 viewer that stops reading is dropped like a slow stream viewer; a reading one
