@@ -27,7 +27,7 @@ namespace media {
 
 class Fmp4Packager {
 public:
-    static constexpr int64_t kFragmentMs = 100;
+    static constexpr int64_t kFragmentMs = 50;
     // Without pictures a group (an HLS segment) begins every this long.
     static constexpr int64_t kSoundGroupMs = 1000;
 

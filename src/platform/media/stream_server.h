@@ -142,10 +142,11 @@ public:
     bool wantsVideo() const { return m_videoDemand > 0; }
     int mp4Viewers() const { return m_mp4ViewerCount; }
     int hlsViewers() const { return m_hlsViewerCount; }
-    static constexpr int kHlsSegments = 6;
-    // Complete segments before the first playlist goes out (three target durations, as HLS
-    // players begin that far from the end: Chromium's own player fails on fewer).
-    static constexpr int kHlsMinSegments = 3;
+    // Segments a playlist lists: three target durations, the least HLS allows for a live
+    // stream (players begin that far from its end, Chromium's own player at its first segment,
+    // and fails on fewer); until as many are complete a playlist request waits.
+    static constexpr int kHlsSegments = 3;
+    static constexpr int kHlsMinSegments = kHlsSegments;
     // How long after its last segment request an address still counts as an HLS viewer.
     int64_t hlsViewerWindowMs() const;
     // Stops serving and disconnects every viewer (the disconnected handler runs for each).

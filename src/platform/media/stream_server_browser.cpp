@@ -21,8 +21,9 @@ constexpr int64_t kAnswerTimeoutMs = 10000;
 constexpr int64_t kStaleMs = 2000;
 constexpr size_t kMaxGroupBytes = 8 * 1024 * 1024;
 constexpr size_t kMaxSegmentBytes = 16 * 1024 * 1024;
-// Complete segments kept beyond those in the playlist, for players with an older playlist.
-constexpr size_t kExtraSegments = 2;
+// Complete segments kept beyond those in the playlist, for players with an older playlist
+// (they reload it every target duration).
+constexpr size_t kExtraSegments = 5;
 
 using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
 
@@ -208,7 +209,7 @@ void StreamServer::onMp4Item(const Item& item) {
         m_segment.durationMs += item.durationMs;
         if (m_segment.bytes > kMaxSegmentBytes) m_segmentOpen = false; // never listed
     }
-    // Sent at once: a fragment is a tenth of a second, the tick would double the delay.
+    // Sent at once: a fragment is a picture or two, the tick would add up to its length.
     for (auto& client : m_clients) {
         Client* c = client.get();
         if (c->fd < 0 || !c->streaming || c->kind != ViewerKind::Mp4) continue;

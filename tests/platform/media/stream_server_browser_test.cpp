@@ -193,7 +193,8 @@ TEST_F(BrowserVideoTest, HlsPlaylistListsCompleteGroupsServedFromMemory) {
         EXPECT_TRUE(body.empty()) << path;
     }
 
-    // Six more groups: the playlist keeps the newest six, the oldest segments go.
+    // Six more groups: the playlist lists the newest three, the server keeps five more for
+    // players with an older playlist, the oldest go.
     for (int i = 0; i < 6; ++i)
         m_server.publishMp4(fragment(char('E' + i), 100, true, 1000));
     std::string now;
@@ -201,9 +202,10 @@ TEST_F(BrowserVideoTest, HlsPlaylistListsCompleteGroupsServedFromMemory) {
         now = fetch("/live.m3u8").second;
         return has(now, "hls/9.m4s");
     })) << now;
-    EXPECT_TRUE(has(now, "#EXT-X-MEDIA-SEQUENCE:4\n")) << now;
-    EXPECT_EQ(std::count(now.begin(), now.end(), '#') - 7, 6) << now;
+    EXPECT_TRUE(has(now, "#EXT-X-MEDIA-SEQUENCE:7\n")) << now;
+    EXPECT_EQ(std::count(now.begin(), now.end(), '#') - 7, 3) << now;
     EXPECT_TRUE(has(fetch("/hls/1.m4s").first, " 404 "));
+    EXPECT_EQ(fetch("/hls/2.m4s").second, std::string(120, 'B'));
     EXPECT_EQ(fetch("/hls/9.m4s").second, std::string(100, 'I'));
 }
 
