@@ -18,9 +18,10 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libbenchmark-dev
   xvfb xauth
+  pulseaudio-utils
 )
 if [ "${1:-}" = test ]; then
-  packages+=(pulseaudio pulseaudio-utils desktop-file-utils chromium chromium-driver
+  packages+=(pulseaudio desktop-file-utils chromium chromium-driver
              python3-pyftpdlib python3-openssl curl openssl dbus gnome-keyring
              vlc-bin vlc-plugin-base mpv icecast2 nginx-light libnginx-mod-rtmp
              clang libclang-rt-dev llvm)

@@ -1,18 +1,26 @@
 #include "admin/loopback_test.h"
 
 #include "core/funktionen.h"
+#include "core/languages.h"
 
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+namespace {
+constexpr int kCannotOpenText = 113;
+constexpr int kNoConnectionText = 114;
+constexpr int kTimedOutText = 115;
+constexpr int kNothingArrivedText = 116;
+constexpr int kOtherArrivedText = 117;
+} // namespace
+
 QString loopback_test(const QString& host, quint16 port, const QString& text,
                       const LoopbackTiming& timing) {
     QTcpServer listener;
     if (!listener.listen(QHostAddress::Any, port))
-        return QStringLiteral("port ") + QString::number(port) +
-               QStringLiteral(" cannot be opened: ") + listener.errorString();
+        return language_text(kCannotOpenText, int(port), listener.errorString());
 
     QString received;
     QPointer<QTcpSocket> accepted;
@@ -43,10 +51,9 @@ QString loopback_test(const QString& host, quint16 port, const QString& text,
     }
     QString result;
     if (sender.state() != QAbstractSocket::ConnectedState) {
-        result = QStringLiteral("no connection to ") + host + QLatin1Char(':') +
-                 QString::number(port) +
-                 (sendError.isEmpty() ? QStringLiteral(" (timed out)")
-                                      : QStringLiteral(": ") + sendError);
+        const QString target = host + u':' + QString::number(port);
+        result = sendError.isEmpty() ? language_text(kTimedOutText, target)
+                                     : language_text(kNoConnectionText, target, sendError);
     } else {
         sender.write(text.toUtf8());
         sender.flush();
@@ -56,8 +63,8 @@ QString loopback_test(const QString& host, quint16 port, const QString& text,
         }
         if (received != text)
             result = received.isEmpty()
-                         ? QStringLiteral("nothing arrived on port ") + QString::number(port)
-                         : QStringLiteral("arrived: ") + received;
+                         ? language_text(kNothingArrivedText, int(port))
+                         : language_text(kOtherArrivedText, int(port), received.left(64));
     }
     sender.abort();
     if (accepted) {

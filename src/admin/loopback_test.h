@@ -8,7 +8,8 @@
 // text, which the listening side must receive unchanged.
 //
 // Waits (pending events run) up to connectTries × tryMs for the connection and up to
-// receiveTries × receiveTryMs for the text. "" when it arrived; else the reason.
+// receiveTries × receiveTryMs for the text. "" when it arrived; else the reason, in the
+// current language.
 struct LoopbackTiming {
     int connectTries = 50;
     int connectTryMs = 100;

@@ -20,6 +20,15 @@ namespace {
 const Setting<QString> kTestPage{QStringLiteral("Tavi_SysCheck"), "mvarTestPage",
                                  QStringLiteral("http://checkip.amazonaws.com/")};
 constexpr int kStopEncoderFirst = 20;
+// The reasons of failed tests, shown as the fields' tool tips.
+constexpr int kOnlineStateText = 105;
+constexpr int kPageUnreadableText = 106;
+constexpr int kPageTooShortText = 107;
+constexpr int kNotPublicText = 108;
+constexpr int kNoWebcamText = 109;
+constexpr int kNoChatServerText = 110;
+constexpr int kNoWebClientText = 111;
+constexpr int kAddressOptionText = 112;
 
 EncoderView* first_encoder() {
     const QList<EncoderView*> encoders = encoder_views();
@@ -119,23 +128,22 @@ QString SystemCheck::run_test(int test) {
 QString SystemCheck::internet_connection() {
     const StateRecord online = netzwerk().get_Onlinestatus();
     return online.text == QStringLiteral("ONLINE") ? QString()
-                                                   : QStringLiteral("online state ") + online.text;
+                                                   : language_text(kOnlineStateText, online.text);
 }
 
 QString SystemCheck::internet_access() {
     const QString page = test_page();
     const PageFetch fetched = fetch_page(page, pageTimeoutMs_);
-    if (!fetched.problem.isEmpty()) return page + QStringLiteral(": ") + fetched.problem;
-    if (fetched.body.size() <= 4) return page + QStringLiteral(": answer too short");
+    if (!fetched.problem.isEmpty())
+        return language_text(kPageUnreadableText, page, fetched.problem);
+    if (fetched.body.size() <= 4) return language_text(kPageTooShortText, page);
     return QString();
 }
 
 QString SystemCheck::internet_ip() {
     netzwerk().Auto_Set_InternetIP();
     const QString address = netzwerk().akt_IP();
-    return is_public_ip(address)
-               ? QString()
-               : QStringLiteral("the current Internet address is not public: ") + address;
+    return is_public_ip(address) ? QString() : language_text(kNotPublicText, address);
 }
 
 QString SystemCheck::public_address(QString* address) {
@@ -144,14 +152,12 @@ QString SystemCheck::public_address(QString* address) {
         return QString();
     }
     *address = netzwerk().akt_IP();
-    return is_public_ip(*address)
-               ? QString()
-               : QStringLiteral("the current Internet address is not public: ") + *address;
+    return is_public_ip(*address) ? QString() : language_text(kNotPublicText, *address);
 }
 
 QString SystemCheck::stream_port() {
     EncoderView* first = first_encoder();
-    if (!first) return QStringLiteral("no webcam");
+    if (!first) return language_text(kNoWebcamText);
     QString address;
     const QString problem = public_address(&address);
     if (!problem.isEmpty()) return problem;
@@ -163,10 +169,13 @@ QString SystemCheck::stream_port() {
 
 QString SystemCheck::chat_port() {
     if (!chat_.port || !chat_.active || !chat_.set_active || !chat_.apply_settings)
-        return QStringLiteral("no chat server");
+        return language_text(kNoChatServerText);
     QString address;
     const QString problem = public_address(&address);
     if (!problem.isEmpty()) return problem;
+    // The port the server listens on (after a fallback not the configured one), taken
+    // before the server stops for the test.
+    const int port = chat_.port();
     const bool wasActive = chat_.active();
     chat_.set_active(false);
     chat_.apply_settings();
@@ -174,7 +183,7 @@ QString SystemCheck::chat_port() {
     timing.connectTryMs = connectTryMs_ > 0 ? connectTryMs_ : 200;
     timing.receiveTryMs = receiveTryMs_ > 0 ? receiveTryMs_ : 100;
     const QString result =
-        loopback_test(address, quint16(chat_.port()), QStringLiteral("Test8079"), timing);
+        loopback_test(address, quint16(port), QStringLiteral("Test8079"), timing);
     chat_.set_active(wasActive);
     chat_.apply_settings();
     return result;
@@ -182,11 +191,10 @@ QString SystemCheck::chat_port() {
 
 QString SystemCheck::webclient_settings() {
     EncoderView* first = first_encoder();
-    if (!first) return QStringLiteral("no webcam");
+    if (!first) return language_text(kNoWebcamText);
     WebClientView* client = find_webclient_view(first->webcamName());
-    if (!client) return QStringLiteral("no web client for ") + first->webcamName();
+    if (!client) return language_text(kNoWebClientText, first->webcamName());
     if (client->Option_Adresse() != kOptionAdresseInternet)
-        return QStringLiteral("the page shows address option ") +
-               QString::number(client->Option_Adresse());
+        return language_text(kAddressOptionText, int(client->Option_Adresse()));
     return QString();
 }

@@ -85,7 +85,7 @@ void Tavi_MDI::connectRegistry() {
     registry.openers().allgemeines = [this] { open_allgemein_window(*this); };
     registry.openers().network = [this] { open_netzwerk_window(*this); };
     system_check_chat_server() = {
-        [] { return int(chat().ServerPort()); }, [] { return chat().ServerAktiv(); },
+        [] { return int(chat().ListenPort()); }, [] { return chat().ServerAktiv(); },
         [](bool on) { chat().setServerAktiv(on); }, [] { chat().apply_settings(); }};
     registry.openers().online_update = [this] { open_update_window(*this); };
     // A webcam band's items: the encoder's windows (open_webcam_item) and the windows of

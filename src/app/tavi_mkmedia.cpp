@@ -1,6 +1,7 @@
-// Build tool: writes the shipped sample videos from FFmpeg's test sources.
+// Build tool: writes the shipped sample videos from FFmpeg's test sources, and the beep.
 //   tavi_mkmedia sample FILE   - Templates/Sample.wmv: test picture and tone, 6 s
 //   tavi_mkmedia offline FILE  - Templates/offline.wmv: "offline" picture, video only, 4 s
+//   tavi_mkmedia beep FILE     - beep.wav: the sound of a new viewer, 880 Hz, 0.25 s
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -12,9 +13,13 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -196,11 +201,65 @@ int make(const char* path, const std::string& videoGraph, const std::string& aud
     return 0;
 }
 
+void put16(std::vector<unsigned char>& out, unsigned v) {
+    out.push_back(static_cast<unsigned char>(v & 0xFF));
+    out.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
+}
+
+void put32(std::vector<unsigned char>& out, std::uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+// A WAV file (PCM, 16 bit, mono) of a short sine tone that fades in and out over 10 ms, so
+// that it starts and ends without a click.
+int makeBeep(const char* file) {
+    constexpr int kRate = 44100;
+    constexpr double kFrequency = 880.0;
+    constexpr int kSamples = kRate / 4;
+    constexpr int kFade = kRate / 100;
+    constexpr double kAmplitude = 0.5 * 32767;
+    std::vector<unsigned char> data;
+    for (int i = 0; i < kSamples; ++i) {
+        const double fade = std::min(1.0, std::min(i, kSamples - 1 - i) / double(kFade));
+        const double v = kAmplitude * fade * std::sin(2 * M_PI * kFrequency * i / kRate);
+        put16(data, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v))));
+    }
+    std::vector<unsigned char> wav;
+    for (const char c : std::string("RIFF"))
+        wav.push_back(static_cast<unsigned char>(c));
+    put32(wav, static_cast<std::uint32_t>(36 + data.size()));
+    for (const char c : std::string("WAVEfmt "))
+        wav.push_back(static_cast<unsigned char>(c));
+    put32(wav, 16);        // size of the format chunk
+    put16(wav, 1);         // PCM
+    put16(wav, 1);         // mono
+    put32(wav, kRate);     // samples per second
+    put32(wav, kRate * 2); // bytes per second
+    put16(wav, 2);         // bytes per sample
+    put16(wav, 16);        // bits per sample
+    for (const char c : std::string("data"))
+        wav.push_back(static_cast<unsigned char>(c));
+    put32(wav, static_cast<std::uint32_t>(data.size()));
+    wav.insert(wav.end(), data.begin(), data.end());
+    FILE* out = std::fopen(file, "wb");
+    if (!out) {
+        std::fprintf(stderr, "tavi_mkmedia: cannot write %s\n", file);
+        return 1;
+    }
+    const bool whole = std::fwrite(wav.data(), 1, wav.size(), out) == wav.size();
+    if (std::fclose(out) != 0 || !whole) {
+        std::fprintf(stderr, "tavi_mkmedia: cannot write %s\n", file);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: tavi_mkmedia sample|offline FILE\n");
+        std::fprintf(stderr, "usage: tavi_mkmedia sample|offline|beep FILE\n");
         return 2;
     }
     av_log_set_level(AV_LOG_ERROR);
@@ -213,6 +272,7 @@ int main(int argc, char** argv) {
                     "smptebars=size=320x240:rate=15:duration=4,drawbox=y=ih/"
                     "2-24:w=iw:h=48:color=black@0.7:t=fill",
                     "", "Tavi Offline");
+    if (std::strcmp(argv[1], "beep") == 0) return makeBeep(argv[2]);
     std::fprintf(stderr, "tavi_mkmedia: unknown kind %s\n", argv[1]);
     return 2;
 }

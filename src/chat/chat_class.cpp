@@ -114,14 +114,14 @@ void Chat_Class::load_listen_socket() {
     connect(listen_, &QTcpServer::newConnection, this, &Chat_Class::chat_listen_ConnectionRequest);
 }
 
-bool Chat_Class::listen_once(QString& failure) {
+bool Chat_Class::listen_once(qint32 port, QString& failure) {
     listen_->close();
-    if (serverPort_ < 1 || serverPort_ > 65535) {
-        failure = QStringLiteral("Invalid port %1").arg(serverPort_);
+    if (port < 1 || port > 65535) {
+        failure = QStringLiteral("Invalid port %1").arg(port);
         log_debug(kName, QStringLiteral("Chat Server P2:") + failure);
         return false;
     }
-    if (!listen_->listen(*listenAddress_, quint16(serverPort_))) {
+    if (!listen_->listen(*listenAddress_, quint16(port))) {
         failure = listen_->errorString();
         log_debug(kName, QStringLiteral("Chat Server P1:") + failure);
         return false;
@@ -144,20 +144,23 @@ void Chat_Class::restart_server() {
     load_listen_socket();
     close_sockets();
     if (serverAktiv_) {
+        // Counting down from the configured port, which itself stays as it is: every
+        // (re)start tries it first again.
         int failures = 0;
+        qint32 port = serverPort_;
         QString failure;
-        while (!listen_once(failure)) {
+        while (!listen_once(port, failure)) {
             if (++failures == kPortAttempts) break;
-            serverPort_ -= 1; // in memory only: the next start tries the stored port again
+            port -= 1;
         }
         if (failures == 0) {
             log_status(kName, QStringLiteral("Chat Server active...1"));
         } else if (failures < kPortAttempts) {
             log_status(kName, QStringLiteral("Chat Server active...but must change port to ") +
-                                  QString::number(serverPort_));
+                                  QString::number(port));
         } else {
             log_status(kName, QStringLiteral("Chat Server deactivated, cause Chatport Problems. ") +
-                                  QString::number(serverPort_));
+                                  QString::number(port));
             serverAktiv_ = false;
             close_sockets();
         }
@@ -192,6 +195,10 @@ void Chat_Class::close_all() {
 
 bool Chat_Class::listening() const {
     return listen_ && listen_->isListening();
+}
+
+qint32 Chat_Class::ListenPort() const {
+    return listening() ? qint32(listen_->serverPort()) : serverPort_;
 }
 
 Chat_Class::Status Chat_Class::get_Status() {

@@ -77,9 +77,12 @@ public:
     // --- Stored properties -------------------------------------------------------------
     bool ServerAktiv() const { return serverAktiv_; }
     void setServerAktiv(bool v);
-    // The port tried first; after a fallback the port listened on (not stored).
+    // The configured port, the one tried first at every (re)start.
     qint32 ServerPort() const { return serverPort_; }
     void setServerPort(qint32 v);
+    // The port viewers reach: the one listened on, which after a fallback is below
+    // ServerPort (never stored); ServerPort while the server does not listen.
+    qint32 ListenPort() const;
     QString Username() const { return username_; }
     void setUsername(const QString& v);
     qint16 ChatZeilen() const { return chatZeilen_; }
@@ -166,7 +169,7 @@ public:
 private:
     void load_listen_socket();
     void close_sockets();
-    bool listen_once(QString& failure);
+    bool listen_once(qint32 port, QString& failure);
     void chat_listen_ConnectionRequest();
     void connection_request(QTcpSocket* socket);
     void chat_send_DataArrival(ChatConnection* connection);

@@ -1,10 +1,10 @@
 #include "chat/chat_pages.h"
 
 #include "core/funktionen.h"
+#include "core/languages.h"
 #include "platform/program_folder.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <QStringList>
 
 ChatQuery parse_query(const QString& query) {
@@ -111,5 +111,5 @@ QString banned_page(const QString& text) {
 }
 
 QString chat_date_time() {
-    return QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+    return languages().date_time_text(QDateTime::currentDateTime());
 }

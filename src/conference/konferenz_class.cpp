@@ -22,7 +22,7 @@ const Setting<QString> kUrlTeilnehmer{"mvar_url_Teilnehmer", QStringLiteral("htt
 const Setting<QString> kUrlMeine{"mvar_url_Meine"};
 
 constexpr int kKonferenzProtection = 6;
-constexpr int kSoundOnText = 94; // the live videos' sound buttons
+constexpr int kSoundOnText = 136; // the live videos' sound buttons
 
 QString missing_template(const QString& path) {
     return QStringLiteral("Die Vorlage '") + path +

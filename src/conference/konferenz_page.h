@@ -36,7 +36,7 @@ struct KonferenzPageValues {
 };
 
 // The template with its placeholders replaced by the safe forms of the values; soundOn is the
-// sound buttons' label (text 94 of the language file).
+// sound buttons' label (text 136 of the language file).
 QString fill_konferenz_template(const QString& text, const KonferenzPageValues& values,
                                 const QString& soundOn = QString());
 

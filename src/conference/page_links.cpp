@@ -1,18 +1,30 @@
 #include "conference/page_links.h"
 
 #include "conference/konferenz_page.h"
-#include "platform/whole_file.h"
 #include "core/funktionen.h"
+#include "platform/whole_file.h"
 
 #include <QRegularExpression>
 #include <QUrl>
 
+namespace {
+
+// An address as a browser reports a click on it: scheme and host in lower case, and "/" as
+// the path of an address without one ("http://host:8080" becomes "http://host:8080/").
+QUrl as_clicked(const QString& address) {
+    QUrl url(address);
+    if (url.path().isEmpty() && !url.host().isEmpty()) url.setPath(QStringLiteral("/"));
+    return url;
+}
+
+} // namespace
+
 PageLinkTarget page_link_action(const QString& clicked, const QString& own,
                                 const QString& partner) {
     if (!is_stream_url(clicked)) return {};
-    const QUrl url(clicked);
+    const QUrl url = as_clicked(clicked);
     for (const QString& stream : {own, partner})
-        if (is_stream_url(stream) && (stream == clicked || QUrl(stream) == url))
+        if (is_stream_url(stream) && (stream == clicked || as_clicked(stream) == url))
             return {PageLink::MediaPlayer, stream};
     if (url.scheme() == u"http" || url.scheme() == u"https") return {PageLink::Browser, clicked};
     return {PageLink::MediaPlayer, clicked}; // mms:// and mmsh:// are streams wherever they stand

@@ -17,8 +17,8 @@ struct PageLinkTarget {
 };
 
 // clicked: the link's address as the view reports it (it may differ in case or encoding
-// from the text in the page); own and partner: the two stream addresses the page was
-// generated with.
+// from the text in the page, and a browser gives an address without a path the path "/");
+// own and partner: the two stream addresses the page was generated with.
 PageLinkTarget page_link_action(const QString& clicked, const QString& own, const QString& partner);
 
 // Writes "<folder>/<name>.m3u" holding the stream address and returns its path. "" when the

@@ -228,8 +228,7 @@ SnapshotTable list_snapshots(const QString& folder) {
         if (!created.isValid()) created = info.lastModified();
         created = created.toLocalTime();
         entries << created.toString(QStringLiteral("yyyyMMddHHmmss")) + u'<' +
-                       created.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + u'<' +
-                       info.fileName();
+                       languages().date_time_text(created) + u'<' + info.fileName();
         if (QCoreApplication::instance()) QCoreApplication::processEvents();
     }
     sort_ascending(entries, 0, entries.size() - 1);

@@ -77,7 +77,7 @@ QStringList list_recordings(const QString& folder);
 // The "*.jpg" files of a folder, newest first; column i of the table is one file.
 struct SnapshotTable {
     QStringList stamps; // creation time "yyyyMMddhhmmss"
-    QStringList dates;  // creation time "dd.MM.yyyy hh:mm:ss"
+    QStringList dates;  // creation time in the language's form ("dd.MM.yyyy HH:mm:ss")
     QStringList names;  // file name
     qsizetype count() const { return names.size(); }
 };

@@ -76,12 +76,13 @@ struct KeptSecret::State {
         loading = false;
         log_status(section, status);
     }
+    // The Status line says what happened in our words; the keyring library's own
+    // description of the cause (English, technical) goes to the Debug log.
     QString fileStatus(const QString& why) const {
-        return noun +
-               QStringLiteral(" wird in der Einstellungsdatei aufbewahrt (nur für "
-                              "diesen Benutzer lesbar), da kein Schlüsselbund des Desktops "
-                              "antwortet: ") +
-               why;
+        log_debug(section, QStringLiteral("Schlüsselbund: ") + why);
+        return noun + QStringLiteral(" wird in der Einstellungsdatei aufbewahrt (nur für "
+                                     "diesen Benutzer lesbar), da kein Schlüsselbund des "
+                                     "Desktops antwortet.");
     }
 };
 

@@ -23,6 +23,9 @@ const char* const kCaptionKeys[kLangCaptionCount] = {
     "T_Router_Check",
 };
 
+const QString kDefaultDateFormat = QStringLiteral("dd.MM.yyyy");
+const QString kDefaultTimeFormat = QStringLiteral("HH:mm:ss");
+
 const Setting<QString> kLanguage{QStringLiteral("Languages"), "Sprache", QStringLiteral("Deutsch")};
 
 QString lang_folder() {
@@ -124,12 +127,24 @@ QString Languages::caption(LangCaption c) const {
     return captions_[static_cast<int>(c)];
 }
 
+// QDate's and QDateTime's own toString(format) write names of months and days in English
+// whatever the locale; the forms of the language files use numbers.
+QString Languages::date_text(const QDate& date) const {
+    return date.toString(dateFormat_);
+}
+
+QString Languages::date_time_text(const QDateTime& moment) const {
+    return moment.toString(date_time_format());
+}
+
 void Languages::reset() {
     current_.clear();
     texts_ = QStringList(kTextCount);
     captions_ = {};
     platzhalter_.clear();
     locale_.clear();
+    dateFormat_ = kDefaultDateFormat;
+    timeFormat_ = kDefaultTimeFormat;
     menu_ = LanguageMenu();
 }
 
@@ -167,6 +182,10 @@ LanguageMenu Languages::load_language() {
     platzhalter_ = language_value(doc, interna, QStringLiteral("Platzhalter"));
     locale_ = language_value(doc, interna, QStringLiteral("Locale"));
     if (locale_.isEmpty()) locale_ = default_locale(current_);
+    dateFormat_ = language_value(doc, interna, QStringLiteral("DateFormat"));
+    if (dateFormat_.isEmpty()) dateFormat_ = kDefaultDateFormat;
+    timeFormat_ = language_value(doc, interna, QStringLiteral("TimeFormat"));
+    if (timeFormat_.isEmpty()) timeFormat_ = kDefaultTimeFormat;
     install_qt_translation(locale_);
     return menu;
 }

@@ -2,6 +2,7 @@
 
 #include "core/ini_document.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,10 +12,15 @@
 // Translation: the language files in "Lang" of the program folder, one per language
 // ("Lang/<name>.txt", UTF-8, sections and keys as in a profile file):
 //
-//   [Text]      T0 ... T99            numbered message texts
+//   [Text]      T0 ... T99            numbered message texts of the design
+//               T100 ... T299         numbered texts of our own; they may hold the
+//                                     placeholders %1, %2, ... for QString::arg
 //   [Interna]   Platzhalter, T_...    placeholder of lists, navigation captions
 //               Locale                the language of Qt's own texts ("de"; by the file
 //                                     name for the known languages when missing)
+//               DateFormat,           how dates and times are written (QDateTime format
+//               TimeFormat            strings; "dd.MM.yyyy" and "HH:mm:ss" when missing),
+//                                     whatever the system's locale is
 //   [<window>]  t_/c_/i_<control><index>  texts of one window (see translate_window)
 //
 // A value is read as a profile file reads it: blanks around it are dropped, one pair of
@@ -70,7 +76,7 @@ struct LanguageSwitch {
 
 class Languages {
 public:
-    static constexpr int kTextCount = 100;
+    static constexpr int kTextCount = 300;
 
     // The one instance of the program.
     static Languages& instance();
@@ -96,6 +102,13 @@ public:
     QString locale() const { return locale_; }
     static QString caption_key(LangCaption c);
 
+    // Dates and times in the forms of the current language (DateFormat, TimeFormat).
+    QString date_format() const { return dateFormat_; }
+    QString time_format() const { return timeFormat_; }
+    QString date_time_format() const { return dateFormat_ + u' ' + timeFormat_; }
+    QString date_text(const QDate& date) const;
+    QString date_time_text(const QDateTime& moment) const;
+
     // Drops everything loaded (tests).
     void reset();
 
@@ -107,11 +120,44 @@ private:
     std::array<QString, kLangCaptionCount> captions_;
     QString platzhalter_;
     QString locale_;
+    QString dateFormat_ = QStringLiteral("dd.MM.yyyy");
+    QString timeFormat_ = QStringLiteral("HH:mm:ss");
     LanguageMenu menu_;
 };
 
 inline Languages& languages() {
     return Languages::instance();
+}
+
+namespace language_detail {
+inline QString value_text(const QString& v) {
+    return v;
+}
+inline QString value_text(const char* v) {
+    return QString::fromUtf8(v);
+}
+inline QString value_text(qint64 v) {
+    return QString::number(v);
+}
+inline QString value_text(int v) {
+    return QString::number(v);
+}
+} // namespace language_detail
+
+// Text n of the current language with its placeholders %1, %2, ... filled in one pass (a
+// value holding "%1" stays as it is). A text the language file lacks gives "T<n>" and the
+// values, so that a message is never empty.
+template <typename... Values> QString language_text(int n, const Values&... values) {
+    QString text = languages().text(n);
+    if (text.isEmpty()) {
+        text = u'T' + QString::number(n);
+        for (int k = 1; k <= int(sizeof...(Values)); ++k)
+            text += QStringLiteral(" %") + QString::number(k);
+    }
+    if constexpr (sizeof...(Values) == 0)
+        return text;
+    else
+        return text.arg(language_detail::value_text(values)...);
 }
 
 // The value of key in section of a language file, "" when missing or unreadable.

@@ -314,6 +314,7 @@ void Filter_Class::TOsave() {
     write_kit_value(k, QStringLiteral("FontSize"), short_value(toFontsize_));
     write_kit_value(k, QStringLiteral("FontTypeFace"), toFontname_);
     write_kit_value(k, QStringLiteral("Text"), toFreeText_);
+    write_kit_value(k, QStringLiteral("DateTimeFormat"), languages().date_time_format());
     for (const auto& [sub, colour] :
          {std::pair{QStringLiteral("\\BackgroundColor"), toBackColor_},
           std::pair{QStringLiteral("\\ForegroundColor"), toForeColor_}}) {

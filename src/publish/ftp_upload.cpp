@@ -57,8 +57,7 @@ void FtpUpload::add_protocol_line(const QString& text) {
     // The entry first: the Debug line runs pending events, and lines those add come after.
     const bool repeated = !protocol_.isEmpty() && protocol_.last().what == text;
     if (!repeated) {
-        protocol_.append(
-            {QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")), text});
+        protocol_.append({languages().date_time_text(QDateTime::currentDateTime()), text});
         emit protocolAdded(protocol_.last());
     }
     log_debug(logName(), QStringLiteral("FTPmsg: ") + text);

@@ -46,7 +46,7 @@ const Setting<qint32> kChatServerPort{QStringLiteral("ChatServer_Class"), "mvarS
 
 const QString kTavi = QStringLiteral("Tavi");
 constexpr int kAdminWebClient = 15; // protection number of the web client window
-constexpr int kSoundOnText = 94;    // the live video's sound button
+constexpr int kSoundOnText = 136;    // the live video's sound button
 
 // A figure of the profile as the encoder gives it (text in the user's locale).
 int profile_figure(const QString& text) {
@@ -218,7 +218,7 @@ void WebClient_Class::init_Urls() {
 
 qint32 WebClient_Class::chat_server_port() {
     // The port the server listens on (a lower one after a fallback), else the stored one.
-    const qint32 listening = chat().ServerPort();
+    const qint32 listening = chat().ListenPort();
     return listening > 0 ? listening : kChatServerPort.read();
 }
 

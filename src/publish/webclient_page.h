@@ -16,7 +16,7 @@
 //   %%Breite%%, %%Hoehe%%, %%Anzeige%%, %%Stretch%%  numbers, verbatim
 //   %%STATUS%%       "Chat aktiv" / "Chat nicht aktiv", verbatim: the chat block is found
 //                    by the comment lines this text stands in.
-//   %%TonAn%%        the label of the live video's sound button (text 94 of the language
+//   %%TonAn%%        the label of the live video's sound button (text 136 of the language
 //                    file, "Ton an" when empty)  HTML-escaped
 // Escaping covers double-quoted attributes and element text, where the reference block
 // and the shipped template put every placeholder. A template that puts a placeholder into

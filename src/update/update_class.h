@@ -1,6 +1,7 @@
 #pragma once
 
 #include "update/http_response_reader.h"
+#include "update/release_layout.h"
 
 #include <QObject>
 #include <QPointer>
@@ -50,9 +51,9 @@ public:
     void setExeName(const QString& name) { exeName_ = name; }
 
     // The published files and where the download puts them.
-    QString versionFileName() const { return exeName_ + QStringLiteral(".txt"); }
-    QString programFileName() const { return exeName_ + QStringLiteral("_Update.exe"); }
-    QString signatureFileName() const { return programFileName() + QStringLiteral(".sig"); }
+    QString versionFileName() const { return release_version_file(exeName_); }
+    QString programFileName() const { return release_program_file(exeName_); }
+    QString signatureFileName() const { return release_signature_file(exeName_); }
     QString localProgram() const;
     QString localSignature() const;
 

@@ -4,6 +4,7 @@
 #include "core/dialogs.h"
 #include "core/languages.h"
 #include "core/logs.h"
+#include "update/release_key.h"
 #include "update/update_settings.h"
 #include "update/update_version.h"
 
@@ -12,6 +13,10 @@
 namespace {
 constexpr int kDownloadQuestion = 79;
 constexpr int kNoServer = 80;
+constexpr int kServerNotSetUp = 128;
+constexpr int kKeyNotSetUp = 129;
+constexpr int kBadKey = 130;
+constexpr int kNotStartedText = 104;
 } // namespace
 
 UpdateSession::UpdateSession(QString caption, QObject* parent)
@@ -28,12 +33,18 @@ void UpdateSession::check(int server) {
     Trace trace(caption_, QStringLiteral("Server_Version check"));
     show(view_.enable_ok, false);
     show(view_.enable_test, false);
+    if ((server == kServerWeb || server == kServerFtp) && !set_up(server)) {
+        show(view_.enable_download, false);
+        show(view_.enable_test, true);
+        show(view_.enable_ok, true);
+        return;
+    }
     if (server == kServerWeb) {
         update_.setServer(kUpdateWebServer.read());
         update_.setUseFtp(false);
     } else if (server == kServerFtp) {
         update_.setServer(kUpdateFtpServer.read());
-        update_.setFtpDirectory(QStringLiteral("release"));
+        update_.setFtpDirectory(kReleaseFtpFolder);
         update_.setUseFtp(true);
     } else {
         update_.setServer(QString());
@@ -61,6 +72,41 @@ void UpdateSession::check(int server) {
     log_status(caption_, text);
     dialogs().message(text, caption_, MsgIcon::Information);
     show(view_.enable_ok, true);
+}
+
+bool UpdateSession::set_up(int server) {
+    const UpdateServers servers = stored_update_servers();
+    const QString address = server == kServerWeb ? servers.web : servers.ftp;
+    int text = 0;
+    if (address.trimmed().isEmpty() || address == QStringLiteral("-"))
+        text = kServerNotSetUp;
+    else if (servers.publicKey.trimmed().isEmpty())
+        text = kKeyNotSetUp;
+    else if (!parse_release_key(servers.publicKey))
+        text = kBadKey;
+    if (text == 0) return true;
+    // Without a server or a key there is nothing to ask and nothing that could verify.
+    const QString message = languages().text(text);
+    log_status(caption_, message);
+    dialogs().message(message, caption_, text == kBadKey ? MsgIcon::Error : MsgIcon::Information);
+    return false;
+}
+
+bool UpdateSession::apply_servers(const UpdateServers& typed) {
+    UpdateServers checked;
+    if (const int problem = check_update_servers(typed, &checked)) {
+        // The operator's typing, no failure of the program: a Status line and the box.
+        const QString message = languages().text(problem);
+        log_status(caption_, message);
+        dialogs().message(message, caption_, MsgIcon::Error);
+        return false;
+    }
+    if (checked != stored_update_servers()) {
+        store_update_servers(checked);
+        log_status(caption_, QStringLiteral("Update-Server: ") + checked.web +
+                                 QStringLiteral(" / ") + checked.ftp);
+    }
+    return true;
 }
 
 void UpdateSession::download() {
@@ -119,11 +165,11 @@ void UpdateSession::finished() {
     const UpdateLaunch launch = launch_verified_update(
         update_.localProgram(), update_.localSignature(), kUpdatePublicKey.read(), starter_);
     if (!launch.started) {
-        // Nothing runs and the program goes on.
-        log_error(caption_ + QStringLiteral(" / Finished"), launch.problem);
-        dialogs().message(QStringLiteral("Das Update-Programm wurde nicht gestartet: ") +
-                              launch.problem,
-                          caption_, MsgIcon::Error);
+        // Nothing runs and the program goes on. The user reads the language's text; the
+        // technical cause goes to the Debug log.
+        log_debug(caption_, QStringLiteral("Update not started: ") + launch.problem);
+        log_error(caption_ + QStringLiteral(" / Finished"), language_text(kNotStartedText));
+        dialogs().message(language_text(kNotStartedText), caption_, MsgIcon::Error);
         return;
     }
     log_status(caption_, QStringLiteral("Starte Update: ") + update_.localProgram());

@@ -2,6 +2,7 @@
 
 #include "update/update_class.h"
 #include "update/update_launch.h"
+#include "update/update_settings.h"
 
 #include <QObject>
 #include <QString>
@@ -43,13 +44,20 @@ public:
     bool cancelled() const { return cancelled_; }
 
     // "Jetzt auf neue Updates prüfen." with the server of the list (kServerWeb, kServerFtp).
+    // Without an address for that server or without a valid release key it says so (T128,
+    // T129, T130) and asks no server.
     void check(int server);
+    // The servers and key as the operator typed them: checked and stored (true), or refused
+    // with the message that says why (false; nothing stored).
+    bool apply_servers(const UpdateServers& typed);
     // "Download Update": question T79, on Yes the download.
     void download();
     // "Abbrechen" and "OK": the running download stops and nothing is started.
     void cancel();
 
 private:
+    // Whether server and key are set up; else the message and false.
+    bool set_up(int server);
     void started();
     void progress(qint64 bytes, qint64 size);
     void failed(const QString& funktion, const QString& text);

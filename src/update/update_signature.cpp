@@ -1,6 +1,7 @@
 #include "update/update_signature.h"
 
 #include "platform/whole_file.h"
+#include "update/release_key.h"
 
 #include <sodium.h>
 
@@ -24,17 +25,18 @@ QByteArray signature_bytes(const QByteArray& file) {
 QString verify_signature(const QByteArray& data, const QByteArray& signatureFile,
                          const QString& publicKeyBase64) {
     if (!sodium_ready()) return QStringLiteral("libsodium cannot be initialised");
-    const auto key = QByteArray::fromBase64Encoding(publicKeyBase64.trimmed().toLatin1(),
-                                                    QByteArray::AbortOnBase64DecodingErrors);
-    if (!key || key.decoded.size() != crypto_sign_PUBLICKEYBYTES)
+    if (publicKeyBase64.trimmed().isEmpty())
+        return QStringLiteral("no release public key is set up");
+    const std::optional<QByteArray> key = parse_release_key(publicKeyBase64);
+    if (!key || key->size() != crypto_sign_PUBLICKEYBYTES)
         return QStringLiteral("the release public key is no Ed25519 key");
     const QByteArray signature = signature_bytes(signatureFile);
     if (signature.size() != crypto_sign_BYTES)
         return QStringLiteral("the signature file holds no Ed25519 signature");
-    if (crypto_sign_verify_detached(
-            reinterpret_cast<const unsigned char*>(signature.constData()),
-            reinterpret_cast<const unsigned char*>(data.constData()), quint64(data.size()),
-            reinterpret_cast<const unsigned char*>(key.decoded.constData())) != 0)
+    if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()),
+                                    reinterpret_cast<const unsigned char*>(data.constData()),
+                                    quint64(data.size()),
+                                    reinterpret_cast<const unsigned char*>(key->constData())) != 0)
         return QStringLiteral("the signature does not match the update program");
     return QString();
 }

@@ -6,7 +6,7 @@
 // The check that keeps downloaded code from running unchecked: a detached Ed25519
 // signature (libsodium) of the whole update program, published beside it as
 // exe + "_Update.exe.sig" (the 64 signature bytes, raw or as base64 text), verified against
-// the release public key (base64 of its 32 bytes).
+// the release public key (its 32 bytes as base64 or hexadecimal text, release_key.h).
 
 // The largest update program that is checked (and so the largest that can run).
 constexpr qint64 kMaxUpdateProgramBytes = 512LL * 1024 * 1024;

@@ -3,6 +3,7 @@
 #include "webcam/encoder_class.h"
 
 #include "core/funktionen.h"
+#include "core/languages.h"
 #include "core/logs.h"
 #include "core/setting.h"
 #include "platform/media/media_engine.h"
@@ -27,11 +28,8 @@ const Setting<qint16> kOptimization{"mvarOptimization", 1};
 const Setting<qint16> kProfilDirIndex{"mvarProfilDirIndex", 1};
 const Setting<QString> kDescTitle{"mvarDesc_Title"}; // default: the section's name
 const Setting<QString> kDescAuthor{"mvarDesc_Author", QStringLiteral("Tavi")};
-const Setting<QString> kDescCopyright{"mvarDesc_Copyright",
-                                      QStringLiteral("Copyright (c) the camera's operator")};
-const Setting<QString> kDescDescription{"mvarDesc_Description",
-                                        QStringLiteral("Tavi - webcam broadcasting for Linux, "
-                                                       "https://tavi.example.org")};
+const Setting<QString> kDescCopyright{"mvarDesc_Copyright"};     // default: T134
+const Setting<QString> kDescDescription{"mvarDesc_Description"}; // default: T135
 const Setting<QString> kDescRating{"mvarDesc_Rating", QStringLiteral("Powered by Tavi")};
 const Setting<bool> kEncodeVideo{"mvarEncode_Video", true};
 const Setting<bool> kEncodeAudio{"mvarEncode_Audio", false};
@@ -47,6 +45,16 @@ const Setting<QString> kAudioVideoPfad{"mvarAudioVideoPfad"}; // default: Files/
 const Setting<QString> kAudioVideoFilename{"mvarAudioVideoFilename", QString()};
 const Setting<qint32> kFileDuration{"mvarFileDuration", 60};
 const Setting<qint32> kFileSize{"mvarFileSize", 4096};
+
+// The description a viewer's player shows, by default in the program's language.
+constexpr int kDefaultCopyright = 134;
+constexpr int kDefaultDescription = 135;
+
+// Text n of the language file; german when the file has none.
+QString language_default(int n, const QString& german) {
+    const QString text = languages().text(n);
+    return text.isEmpty() ? german : text;
+}
 
 // A stored whole number that cannot be converted ends the loading (as a failed type
 // conversion would); the properties after it keep their values.
@@ -107,8 +115,12 @@ void Encoder_Class::loadSettings() {
     push_->load(s);
     profilDirIndex_ = strict(kProfilDirIndex, s, qint16(1));
     descAuthor_ = kDescAuthor.read(s);
-    descCopyright_ = kDescCopyright.read(s);
-    descDescription_ = kDescDescription.read(s);
+    descCopyright_ = kDescCopyright.read(
+        s, language_default(kDefaultCopyright,
+                            QStringLiteral("Copyright (c) beim Betreiber der Kamera")));
+    descDescription_ = kDescDescription.read(
+        s, language_default(kDefaultDescription,
+                            QStringLiteral("Tavi – Webcam-Übertragung für Linux")));
     descRating_ = kDescRating.read(s);
     descTitle_ = kDescTitle.read(s, s);
 

@@ -204,6 +204,10 @@ public:
     static QString get_profile_family(int family);
     // (name, description) of the profiles of a family that fit the sources.
     QList<QPair<QString, QString>> Get_Profiles(int family);
+    // Why a family lists no profile, for the operator: T132 for WMV9 (FFmpeg has no free
+    // encoder for it, so none ships), T133 for another family. The first time for each
+    // family also a Status line.
+    QString empty_family_reason(int family);
     // Figures of a profile's audience; nullptr means the applied (edited) profile.
     ProfileInfo get_profile_info(const media::MediaProfile* profile = nullptr,
                                  const QString& videoCodecName = QString());
@@ -257,8 +261,9 @@ private:
     EncoderStates states_;
     ViewerList viewers_;
     qint16 peakClients_ = 0;
-    bool busy_ = false;          // a start or stop is under way
-    quint64 previewSession_ = 0; // feeds of an earlier session show nothing
+    bool busy_ = false;            // a start or stop is under way
+    quint64 previewSession_ = 0;   // feeds of an earlier session show nothing
+    QList<int> familiesExplained_; // empty_family_reason has written their Status line
 
     // Empty or zero until loaded: a loading that stops at a bad value leaves the rest so.
     qint16 tvInput_ = 0;

@@ -1,5 +1,6 @@
 #include "webcam/encoder_push.h"
 
+#include "core/languages.h"
 #include "core/logs.h"
 #include "core/setting.h"
 #include "platform/media/media_engine.h"
@@ -13,6 +14,12 @@
 #include <thread>
 
 namespace {
+
+// The states as the window and the statistics show them.
+constexpr int kStateOffText = 118;
+constexpr int kStateConnectingText = 119;
+constexpr int kStateLiveText = 120;
+constexpr int kStateRetryingText = 121;
 
 // Section "Encoder_Class " + webcam name.
 const Setting<bool> kPushAktiv{"mvarPush_Aktiv", false};
@@ -142,13 +149,13 @@ void EncoderPush::setState(State s) {
 QString EncoderPush::state_text(State s) {
     switch (s) {
     case State::Off:
-        return QStringLiteral("AUS");
+        return language_text(kStateOffText);
     case State::Connecting:
-        return QStringLiteral("VERBINDE");
+        return language_text(kStateConnectingText);
     case State::Live:
-        return QStringLiteral("LIVE");
+        return language_text(kStateLiveText);
     case State::Retrying:
-        return QStringLiteral("NEUER VERSUCH");
+        return language_text(kStateRetryingText);
     }
     return {};
 }

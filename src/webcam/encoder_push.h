@@ -54,7 +54,7 @@ public:
     void onStopped();
 
     State state() const { return state_; }
-    // "AUS", "VERBINDE", "LIVE", "NEUER VERSUCH"
+    // In the current language (German: "AUS", "VERBINDE", "LIVE", "NEUER VERSUCH").
     static QString state_text(State s);
 
     // The test of the configuration window: connects to url (the page's fields, not yet

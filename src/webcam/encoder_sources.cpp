@@ -3,6 +3,7 @@
 
 #include "core/busy_pointer.h"
 #include "core/funktionen.h"
+#include "core/languages.h"
 #include "core/logs.h"
 #include "platform/media/media_engine.h"
 #include "platform/program_folder.h"
@@ -218,6 +219,18 @@ QList<QPair<QString, QString>> Encoder_Class::Get_Profiles(int family) {
         if (fits) rows.append({p.name(), p.description()});
     }
     return rows;
+}
+
+QString Encoder_Class::empty_family_reason(int family) {
+    constexpr int kWmv9 = 3;
+    constexpr int kNoFreeEncoder = 132;
+    constexpr int kNoFittingProfile = 133;
+    const QString text = languages().text(family == kWmv9 ? kNoFreeEncoder : kNoFittingProfile);
+    if (!familiesExplained_.contains(family)) {
+        familiesExplained_.append(family);
+        log_status(section(), get_profile_family(family) + QStringLiteral(": ") + text);
+    }
+    return text;
 }
 
 ProfileInfo Encoder_Class::get_profile_info(const media::MediaProfile* profile,

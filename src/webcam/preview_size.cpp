@@ -4,6 +4,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kTwipsPerPixel = 15;
@@ -31,9 +33,10 @@ QSize preview_picture_size(const ProfileInfo& info) {
     return size;
 }
 
-QSize preview_window_size(QSize picture, QSize allowance) {
+QSize preview_window_size(QSize picture, QSize allowance, int minInnerWidth) {
     if (picture.width() <= 100) return preview_design_size(allowance);
-    return {picture.width() * kTwipsPerPixel + 300 + allowance.width(),
+    const int inner = std::max(picture.width() * kTwipsPerPixel, minInnerWidth);
+    return {inner + 300 + allowance.width(),
             picture.height() * kTwipsPerPixel + 2010 + allowance.height()};
 }
 

@@ -17,8 +17,9 @@ QSize preview_picture_size(const ProfileInfo& info);
 
 // The window's size for a picture: a width above 100 pixels sizes the window around the
 // picture (300 twips across and 2010 down for the controls around it); a smaller width
-// keeps the design size.
-QSize preview_window_size(QSize picture, QSize allowance);
+// keeps the design size. The window is never narrower than its heading needs:
+// minInnerWidth twips between the margins (the picture then lies centred in its frame).
+QSize preview_window_size(QSize picture, QSize allowance, int minInnerWidth = 0);
 
 // Where the preview window's parts go in a window of size `window` (twips, allowance
 // included): the picture frame's inner size (the audio meter takes 700 twips of its

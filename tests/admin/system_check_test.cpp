@@ -62,15 +62,18 @@ TEST_F(SystemCheckTest, LoopbackOnRealSockets) {
     QTcpServer other;
     ASSERT_TRUE(other.listen(QHostAddress::Any, quint16(port)));
     EXPECT_TRUE(loopback_test("127.0.0.1", quint16(port), "Test8081")
-                    .startsWith("port " + QString::number(port) + " cannot be opened"));
+                    .startsWith(language_text(113, port, QString())));
     other.close();
 
     // Nobody answers under the address: no connection within the tries.
     LoopbackTiming quick;
     quick.connectTries = 3;
     quick.connectTryMs = 50;
-    EXPECT_TRUE(loopback_test("192.0.2.1", quint16(port), "Test8081", quick)
-                    .startsWith("no connection to 192.0.2.1:" + QString::number(port)));
+    const QString target = "192.0.2.1:" + QString::number(port);
+    const QString unreached = loopback_test("192.0.2.1", quint16(port), "Test8081", quick);
+    EXPECT_TRUE(unreached == language_text(115, target) ||
+                unreached.startsWith(language_text(114, target, QString())))
+        << unreached.toStdString();
 }
 
 TEST_F(SystemCheckTest, AllSixTestsReportHonestly) {
@@ -94,13 +97,13 @@ TEST_F(SystemCheckTest, AllSixTestsReportHonestly) {
             << "test " << i;
         EXPECT_TRUE(has_line(status_log(), kSource, "Start Systemtest " + QString::number(i)));
     }
-    EXPECT_EQ(check.reason(0), "online state OFFLINE");
+    EXPECT_EQ(check.reason(0), language_text(105, "OFFLINE"));
     // The echo page told a private address: nothing to reach from outside.
     EXPECT_EQ(netzwerk().akt_IP(), "10.1.2.3");
-    EXPECT_EQ(check.reason(2), "the current Internet address is not public: 10.1.2.3");
+    // In the program's language (German here), like every text the operator reads.
+    EXPECT_EQ(check.reason(2), "Die aktuelle Internet-Adresse ist nicht öffentlich: 10.1.2.3");
     EXPECT_EQ(check.reason(3), check.reason(2));
-    EXPECT_TRUE(has_line(debug_log(), kSource,
-                         "error at test2: the current Internet address is not public: 10.1.2.3"));
+    EXPECT_TRUE(has_line(debug_log(), kSource, "error at test2: " + check.reason(2)));
     // The chat server was left alone.
     EXPECT_TRUE(chat.calls.isEmpty());
     // Every field went reset, then running and its result, in order.
@@ -146,7 +149,7 @@ TEST_F(SystemCheckTest, PortTestsReachTheirPortAndTheChatServerIsRestored) {
     // Without a chat server test 4 fails.
     SystemCheck none(kSource);
     none.set_target_address("127.0.0.1");
-    EXPECT_EQ(none.run_test(4), "no chat server");
+    EXPECT_EQ(none.run_test(4), language_text(110));
 }
 
 TEST_F(SystemCheckTest, WebClientAddressOption) {
@@ -164,5 +167,5 @@ TEST_F(SystemCheckTest, WebClientAddressOption) {
 TEST_F(SystemCheckTest, WebClientOfTheFirstWebcamOnly) {
     encoder_.name = "WEBCAM 2";
     SystemCheck check(kSource);
-    EXPECT_EQ(check.run_test(5), "no web client for WEBCAM 2");
+    EXPECT_EQ(check.run_test(5), language_text(111, "WEBCAM 2"));
 }

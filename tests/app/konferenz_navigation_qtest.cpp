@@ -12,6 +12,7 @@
 #include "core/settings_store.h"
 #include "core/ui/child_window.h"
 #include "support/temp_env.h"
+#include "support/web_view_checks.h"
 #include "webcam/controller_class.h"
 
 #include <QDir>
@@ -24,6 +25,8 @@ class KonferenzNavigationTest : public QObject {
 
 private slots:
     void conferenceItemOpensTheWebcamsWindow() {
+        // The window's page names this machine's address: its pictures are not fetched.
+        LoopbackOnlyBrowser loopbackOnly;
         TempEnv env;
         ScriptedDialogs answers;
         set_dialogs(&answers);

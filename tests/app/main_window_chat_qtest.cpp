@@ -1,6 +1,8 @@
 // The main window's part of the chat: Build starts the chat server, the heartbeat watches
 // it, and the "Web & Chat" items open its two windows.
 
+#include "admin/system_check.h"
+#include "admin/ui/tavi_syscheck.h"
 #include "app/main_window.h"
 #include "chat/chat_class.h"
 #include "chat/ui/tavi_chat_client.h"
@@ -84,6 +86,25 @@ private slots:
         auto* serverWindow = w.findChild<Tavi_Chat_Server*>();
         QVERIFY(serverWindow && child_window_visible(serverWindow));
         QCOMPARE(serverWindow->portBox()->text(), QString::number(port));
+
+        // Another program takes the configured port: the server falls back to a lower one,
+        // and the system check tests the port the server listens on (the configured one
+        // cannot be opened).
+        chat().close_all();
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::LocalHost, quint16(port)));
+        chat().apply_settings();
+        QVERIFY(chat().listening());
+        const int inUse = chat().listen_socket()->serverPort();
+        QVERIFY(inUse != port);
+        SystemCheck check(QStringLiteral("System Check"));
+        check.set_chat_server(system_check_chat_server());
+        check.set_target_address(QStringLiteral("127.0.0.1"));
+        QCOMPARE(check.run_test(4), QString());
+        // The server is back on the port it had.
+        QVERIFY(chat().listening());
+        QCOMPARE(int(chat().listen_socket()->serverPort()), inUse);
+        QCOMPARE(chat().ServerPort(), port);
 
         w.quit_program(false);
         set_dialogs(nullptr);

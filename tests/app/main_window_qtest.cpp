@@ -40,7 +40,8 @@ private:
     void writeLanguages() {
         QDir().mkpath(env->programDir() + "/Lang");
         write_all(env->programDir() + "/Lang/Deutsch.txt",
-                  "[Text]\nT3=Sprache\nT4=gewählt.\n[Tavi_MDI]\nc_mnu_LogFiles=&Protokolle\n"
+                  "[Text]\nT3=Sprache\nT4=gewählt.\nT122=Fileprotokoll aktiviert\n"
+                  "T123=Fileprotokoll deaktiviert\n[Tavi_MDI]\nc_mnu_LogFiles=&Protokolle\n"
                   "[Interna]\nT_Konfiguration=Konfiguration\nT_Encoder=Encoder\n");
         write_all(env->programDir() + "/Lang/English.txt",
                   "[Text]\nT3=Language\nT4=selected.\n[Tavi_MDI]\nc_mnu_LogFiles=&Logs\n");

@@ -84,13 +84,19 @@ TEST_F(ChatClassTest, TakenPortFallsBackDownwardsWithoutStoringIt) {
     Chat_Class& chat = start(port);
     EXPECT_TRUE(chat.listening());
     EXPECT_EQ(chat.listen_socket()->serverPort(), port - 1);
-    EXPECT_EQ(chat.ServerPort(), port - 1);
+    EXPECT_EQ(chat.ListenPort(), port - 1);
+    EXPECT_EQ(chat.ServerPort(), port); // the configured port stays what it is
     EXPECT_EQ(stored("mvarServerPort"), QString::number(port));
     EXPECT_TRUE(
         has_line(status_log(), "ChatServer_Class",
                  QStringLiteral("Chat Server active...but must change port to %1").arg(port - 1)));
     EXPECT_EQ(log_lines(debug_log(), "ChatServer_Class").filter("Chat Server P1:").size(), 1);
     EXPECT_EQ(chat.get_Status().text, "OK");
+
+    // A restart of the same server tries the configured port first again.
+    chat.restart_server();
+    EXPECT_EQ(chat.listen_socket()->serverPort(), port - 1);
+    EXPECT_EQ(chat.ListenPort(), port - 1);
 
     // The next start tries the stored port again.
     taken.close();

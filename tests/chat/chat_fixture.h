@@ -147,7 +147,7 @@ public:
         server->apply_settings();
         return *server;
     }
-    int port() const { return server ? server->ServerPort() : port_; }
+    int port() const { return server ? server->ListenPort() : port_; }
 
     TempEnv env;
     ScriptedDialogs answers;

@@ -23,6 +23,12 @@ TEST(PageLinkAction, StreamsGoToThePlayerOtherWebPagesToTheBrowser) {
         // The view hands the partner's address over normalised: the stream as entered opens.
         {"http://partner.example.org:8081", PageLink::MediaPlayer,
          "HTTP://Partner.Example.org:8081"},
+        // The embedded browser reports an address without a path with "/" as its path.
+        {"http://192.168.7.20:8080/", PageLink::MediaPlayer, "http://192.168.7.20:8080"},
+        {"http://partner.example.org:8081/", PageLink::MediaPlayer,
+         "HTTP://Partner.Example.org:8081"},
+        {"http://192.168.7.20:8080/live.mjpg", PageLink::Browser,
+         "http://192.168.7.20:8080/live.mjpg"},
         {"mms://somewhere:1755/live", PageLink::MediaPlayer, "mms://somewhere:1755/live"},
         {"https://www.videolan.org/", PageLink::Browser, "https://www.videolan.org/"},
         {"http://192.168.7.20:8081", PageLink::Browser, "http://192.168.7.20:8081"},

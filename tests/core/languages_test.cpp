@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,8 @@ const QByteArray kDeutsch = "\xEF\xBB\xBF; comment line\n"
                             "T53=\"Der Ordner \"\n"
                             "T54 = \" wurde angelegt.\"  \n"
                             "T99=Grüße = Gruß\n"
+                            "T299=Das letzte\n"
+                            "T300=zu weit\n"
                             "this line is no entry\n"
                             "[Interna]\n"
                             "Platzhalter=<keine>\n"
@@ -71,6 +74,8 @@ TEST_F(LanguagesTest, LoadsTextsCaptionsAndMenuOfTheDefaultLanguage) {
     EXPECT_EQ(languages().text(99), QString::fromUtf8("Grüße = Gruß"));
     EXPECT_EQ(languages().text(1), "");
     EXPECT_EQ(languages().text(100), "");
+    EXPECT_EQ(languages().text(299), "Das letzte");
+    EXPECT_EQ(languages().text(300), ""); // past the table
     EXPECT_EQ(languages().text(-1), "");
     EXPECT_EQ(languages().platzhalter(), "<keine>");
     EXPECT_EQ(languages().caption(LangCaption::T_Encoder), "Encoder");
@@ -152,13 +157,42 @@ TEST_F(LanguagesTest, SwitchStoresTheLanguageReloadsAndBuildsTheMessage) {
     EXPECT_EQ(languages().load_language().current, "English");
 }
 
+TEST_F(LanguagesTest, TextsOfOurOwnGoBeyondT99AndFillTheirPlaceholders) {
+    write_lang("Deutsch.txt", "[Text]\nT100=Port %1 ist belegt, %2 wird genommen.\n"
+                              "T299=letzter\nT300=zu weit\n");
+    languages().load_language();
+    EXPECT_EQ(languages().text(299), "letzter");
+    EXPECT_EQ(languages().text(Languages::kTextCount), "");
+    EXPECT_EQ(language_text(100, 8079, QStringLiteral("8078")),
+              "Port 8079 ist belegt, 8078 wird genommen.");
+    // A value that holds a placeholder itself is put in as it is.
+    EXPECT_EQ(language_text(100, QStringLiteral("%2"), QStringLiteral("x")),
+              "Port %2 ist belegt, x wird genommen.");
+    // A missing text still says something: its number and the values.
+    EXPECT_EQ(language_text(101, QStringLiteral("a"), 7), "T101 a 7");
+    EXPECT_EQ(language_text(102), "T102");
+}
+
+TEST_F(LanguagesTest, DatesAndTimesInTheFormOfTheLanguage) {
+    const QDateTime moment(QDate(2026, 12, 13), QTime(9, 5, 7));
+    // Without a form in the file: the German one, the language of the design.
+    write_lang("Deutsch.txt", kDeutsch);
+    write_lang("English.txt", "[Interna]\nDateFormat=dd/MM/yyyy\nTimeFormat=h:mm:ss ap\n");
+    languages().load_language();
+    EXPECT_EQ(languages().date_text(moment.date()), "13.12.2026");
+    EXPECT_EQ(languages().date_time_text(moment), "13.12.2026 09:05:07");
+    languages().switch_language(1);
+    EXPECT_EQ(languages().date_time_text(moment), "13/12/2026 9:05:07 am");
+    EXPECT_EQ(languages().date_time_format(), "dd/MM/yyyy h:mm:ss ap");
+}
+
 // The shipped files carry every text the program uses and every caption, in both languages.
 TEST(ShippedLanguageFiles, HoldEveryUsedTextAndCaption) {
-    const int used[] = {0,  3,  4,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
-                        19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34,
-                        35, 36, 38, 39, 40, 41, 42, 43, 44, 45, 46, 49, 50, 51, 52, 53,
-                        54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69,
-                        70, 71, 72, 73, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 99};
+    const int used[] = {0,  3,  4,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                        20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36,
+                        38, 39, 40, 41, 42, 43, 44, 45, 46, 49, 50, 51, 52, 53, 54, 55, 56,
+                        57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73,
+                        75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 99, 136};
     for (const char* language : {"Deutsch", "English"}) {
         const QString file = QStringLiteral(TAVI_SOURCE_DIR "/data/Lang/%1.txt").arg(language);
         ASSERT_TRUE(QFile::exists(file)) << language;
@@ -172,5 +206,34 @@ TEST(ShippedLanguageFiles, HoldEveryUsedTextAndCaption) {
                 << language << " " << key.toStdString();
         }
         EXPECT_FALSE(language_value(doc, "Interna", "Platzhalter").isEmpty()) << language;
+        EXPECT_FALSE(language_value(doc, "Interna", "DateFormat").isEmpty()) << language;
+        EXPECT_FALSE(language_value(doc, "Interna", "TimeFormat").isEmpty()) << language;
+    }
+}
+
+// A text added to one language is added to the other: both files number the same texts,
+// and a text's placeholders are the same in both.
+TEST(ShippedLanguageFiles, NumberTheSameTextsWithTheSamePlaceholders) {
+    const IniDocument de =
+        read_language_file(QStringLiteral(TAVI_SOURCE_DIR "/data/Lang/Deutsch.txt"));
+    const IniDocument en =
+        read_language_file(QStringLiteral(TAVI_SOURCE_DIR "/data/Lang/English.txt"));
+    QStringList deKeys = de.keys("Text");
+    QStringList enKeys = en.keys("Text");
+    deKeys.sort();
+    enKeys.sort();
+    EXPECT_EQ(deKeys, enKeys);
+    const QRegularExpression placeholder(QStringLiteral("%[1-9]"));
+    for (const QString& key : deKeys) {
+        const auto found = [&](const IniDocument& doc) {
+            QStringList all;
+            auto it = placeholder.globalMatch(language_value(doc, "Text", key));
+            while (it.hasNext())
+                all << it.next().captured();
+            all.sort();
+            return all;
+        };
+        EXPECT_EQ(found(de), found(en)) << key.toStdString();
+        EXPECT_LT(key.mid(1).toInt(), Languages::kTextCount) << key.toStdString();
     }
 }

@@ -173,7 +173,7 @@ TEST_F(WebClientTest, ChatAddressHasThePortTheChatServerFellBackTo) {
     chat().Init_ChatServer();
     chat().apply_settings();
     ASSERT_TRUE(chat().listen_socket() && chat().listen_socket()->isListening());
-    EXPECT_EQ(chat().ServerPort(), port - 1);
+    EXPECT_EQ(chat().ListenPort(), port - 1);
 
     WebClient_Class& c = make();
     c.setWithChat(true);

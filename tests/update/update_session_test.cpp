@@ -9,6 +9,7 @@
 #include "support/log_lines.h"
 #include "support/media_support.h"
 #include "support/temp_env.h"
+#include "update/hostile_servers.h"
 #include "update/signing_key.h"
 #include "update/update_settings.h"
 #include "update/update_version.h"
@@ -148,7 +149,13 @@ TEST_F(UpdateSessionTest, TamperedDownloadsNeverRunAndTheProgramGoesOn) {
         EXPECT_FALSE(QFile::exists(mark())) << c.name;
         ASSERT_EQ(window_boxes().size(), 2) << c.name; // T79, then the refusal
         EXPECT_EQ(window_boxes()[1].icon, MsgIcon::Error) << c.name;
-        EXPECT_EQ(log_lines(error_log(), kCaption + " / Finished").size(), 1) << c.name;
+        // The box and the Error line in the program's language; the cause for the Debug log.
+        EXPECT_EQ(window_boxes()[1].text, languages().text(104)) << c.name;
+        EXPECT_EQ(log_lines(error_log(), kCaption + " / Finished"),
+                  QStringList{languages().text(104)})
+            << c.name;
+        EXPECT_FALSE(log_lines(debug_log(), kCaption).filter("Update not started: ").isEmpty())
+            << c.name;
         EXPECT_TRUE(okEnabled_) << c.name;
         EXPECT_TRUE(testEnabled_) << c.name;
     }
@@ -251,4 +258,80 @@ TEST_F(UpdateSessionTest, WithoutAnExitHandlerTheEventLoopEnds) {
     QTimer::singleShot(10000, &session, [] { QCoreApplication::exit(99); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_TRUE(media_test::waitFor([&] { return !read_all(mark()).isEmpty(); }, 10000));
+}
+
+TEST_F(UpdateSessionTest, WithoutAServerOrAKeyTheCheckSaysSoAndAsksNoServer) {
+    publish("9.9.9", kScript, key_.sign(kScript));
+    hostile::FtpServer ftp; // counts every command that reaches it
+    struct Case {
+        const char* name;
+        int server;
+        QString web;
+        QString ftpServer;
+        QString key;
+        int text;
+        MsgIcon icon;
+    };
+    const QString web = http_.host();
+    const Case cases[] = {
+        {"no HTTP server", UpdateSession::kServerWeb, "", ftp.host(), key_.publicKey(), 128,
+         MsgIcon::Information},
+        {"no FTP server", UpdateSession::kServerFtp, web, "", key_.publicKey(), 128,
+         MsgIcon::Information},
+        {"HTTP without a key", UpdateSession::kServerWeb, web, ftp.host(), "", 129,
+         MsgIcon::Information},
+        {"FTP without a key", UpdateSession::kServerFtp, web, ftp.host(), " ", 129,
+         MsgIcon::Information},
+        {"a stored key that is none", UpdateSession::kServerWeb, web, ftp.host(), "kZ/aiHTP", 130,
+         MsgIcon::Error},
+    };
+    for (const Case& c : cases) {
+        kUpdateWebServer.write(c.web);
+        kUpdateFtpServer.write(c.ftpServer);
+        kUpdatePublicKey.write(c.key);
+        dialogs_.clearAsked();
+        status_log().clear_entries();
+        okEnabled_ = testEnabled_ = false;
+        downloadEnabled_ = true;
+        session_->check(c.server);
+        ASSERT_EQ(window_boxes().size(), 1) << c.name;
+        EXPECT_EQ(window_boxes()[0].text, languages().text(c.text)) << c.name;
+        EXPECT_FALSE(window_boxes()[0].text.isEmpty()) << c.name;
+        EXPECT_EQ(window_boxes()[0].icon, c.icon) << c.name;
+        EXPECT_TRUE(has_line(status_log(), kCaption, languages().text(c.text))) << c.name;
+        EXPECT_TRUE(okEnabled_ && testEnabled_ && !downloadEnabled_) << c.name;
+    }
+    EXPECT_TRUE(http_.requests().isEmpty());
+    EXPECT_TRUE(ftp.commands().isEmpty());
+}
+
+TEST_F(UpdateSessionTest, TypedServersAreStoredOnlyWhenTheyHoldUp) {
+    const UpdateServers before{http_.host(), "", key_.publicKey()};
+    store_update_servers(before);
+    const QByteArray keyBytes = QByteArray::fromBase64(key_.publicKey().toLatin1());
+    const struct {
+        const char* name;
+        UpdateServers typed;
+        int text; // 0: taken
+    } refused[] = {
+        {"short key", {"a.example", "b.example", "AAAA"}, 102},
+        {"hexadecimal key one digit short",
+         {"a.example", "b.example", QString::fromLatin1(keyBytes.toHex()).chopped(1)},
+         102},
+        {"blank in a server", {"a .example", "b.example", key_.publicKey()}, 103},
+    };
+    for (const auto& c : refused) {
+        dialogs_.clearAsked();
+        EXPECT_FALSE(session_->apply_servers(c.typed)) << c.name;
+        ASSERT_EQ(window_boxes().size(), 1) << c.name;
+        EXPECT_EQ(window_boxes()[0].text, languages().text(c.text)) << c.name;
+        EXPECT_EQ(window_boxes()[0].icon, MsgIcon::Error) << c.name;
+        EXPECT_EQ(stored_update_servers(), before) << c.name;
+    }
+    dialogs_.clearAsked();
+    EXPECT_TRUE(session_->apply_servers(
+        {"http://a.example/tavi/", " b.example:2121 ", QString::fromLatin1(keyBytes.toHex())}));
+    EXPECT_TRUE(window_boxes().isEmpty());
+    EXPECT_EQ(stored_update_servers(),
+              (UpdateServers{"a.example/tavi", "b.example:2121", key_.publicKey()}));
 }

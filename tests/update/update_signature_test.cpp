@@ -1,5 +1,6 @@
 #include "update/update_settings.h"
 #include "update/update_signature.h"
+#include "update_defaults.h"
 
 #include "support/log_lines.h"
 #include "support/temp_env.h"
@@ -61,10 +62,23 @@ TEST(UpdateSignature, FilesOnDisk) {
                     .startsWith("no update program"));
 }
 
-TEST(UpdateSignature, DefaultReleaseKeyIsAnEd25519PublicKey) {
+TEST(UpdateSignature, TheDefaultReleaseKeyIsTheBuildsOrNone) {
     TempEnv env;
-    // Nothing signed with a test key passes the shipped key, but the key itself is usable.
+    // Nothing signed with a test key passes the key the build was given; without one there
+    // is no key, and nothing verifies either.
     const SigningKey key;
-    EXPECT_EQ(verify_signature("x", key.sign("x"), kUpdatePublicKey.read()),
+    const QString problem = verify_signature("x", key.sign("x"), kUpdatePublicKey.read());
+    if (QStringLiteral(TAVI_BUILD_RELEASE_PUBLIC_KEY).isEmpty())
+        EXPECT_EQ(problem, "no release public key is set up");
+    else
+        EXPECT_EQ(problem, "the signature does not match the update program");
+}
+
+TEST(UpdateSignature, AHexadecimalKeyVerifiesAsWell) {
+    const SigningKey key;
+    const QString hex =
+        QString::fromLatin1(QByteArray::fromBase64(key.publicKey().toLatin1()).toHex());
+    EXPECT_EQ(verify_signature("x", key.sign("x"), hex), "");
+    EXPECT_EQ(verify_signature("y", key.sign("x"), hex),
               "the signature does not match the update program");
 }

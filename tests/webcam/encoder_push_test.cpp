@@ -2,6 +2,7 @@
 // engine before a start, and the engine's push events as log lines and states.
 
 #include "core/kept_secret.h"
+#include "core/languages.h"
 #include "core/logs.h"
 #include "core/settings_store.h"
 #include "platform/media/media_engine.h"
@@ -23,12 +24,16 @@ class EncoderPushTest : public ::testing::Test {
 protected:
     void SetUp() override {
         media_test::ensureApp();
+        env_.install_shipped("Lang", {"Deutsch.txt"});
+        languages().reset();
+        languages().load_language();
         start_logs_for_test();
         set_secret_store(&store_);
         KeptSecret::reset_keyring_silence();
         KeptSecret::set_time_limit_ms(300);
     }
     void TearDown() override {
+        languages().reset();
         set_secret_store(nullptr);
         KeptSecret::reset_keyring_silence();
         KeptSecret::set_time_limit_ms(5000);
@@ -96,6 +101,9 @@ TEST_F(EncoderPushTest, WithoutAKeyringTheKeyStaysInTheUsersSettingsFile) {
     EXPECT_TRUE(status[0].startsWith(
         QStringLiteral("Stream-Schlüssel wird in der Einstellungsdatei aufbewahrt")))
         << status[0].toStdString();
+    // The keyring's own words for the cause (a library's English) are for the Debug log.
+    EXPECT_FALSE(status[0].contains(QStringLiteral("locked"))) << status[0].toStdString();
+    EXPECT_FALSE(log_lines(debug_log(), kSection).filter(QStringLiteral("locked")).isEmpty());
     for (const QString& line : allLines())
         EXPECT_FALSE(line.contains(QStringLiteral("filekey"))) << line.toStdString();
 }

@@ -63,6 +63,35 @@ TEST_F(EncoderSettings, AFreshInstallWithTwoWebcams) {
     EXPECT_FALSE(one.engine().hasAudioSource());
 }
 
+TEST_F(EncoderSettings, TheDescriptionDefaultsSpeakTheProgramsLanguage) {
+    const struct {
+        const char* language;
+        const char* copyright;
+        const char* description;
+    } cases[] = {
+        {"Deutsch", "Copyright (c) beim Betreiber der Kamera",
+         "Tavi – Webcam-Übertragung für Linux"},
+        {"English", "Copyright (c) the camera's operator", "Tavi – webcam broadcasting for Linux"},
+        // A language file without these texts: the German ones.
+        {"Leer", "Copyright (c) beim Betreiber der Kamera", "Tavi – Webcam-Übertragung für Linux"},
+    };
+    write_all(program("Lang/Leer.txt"), "[Text]\nT0=Tavi\n");
+    int slot = 0;
+    for (const auto& c : cases) {
+        save_setting("Languages", "Sprache", c.language);
+        languages().load_language();
+        ++slot;
+        const Encoder_Class& e = make(QStringLiteral("CAM %1").arg(slot), slot);
+        EXPECT_EQ(e.Desc_Copyright(), QString::fromUtf8(c.copyright)) << c.language;
+        EXPECT_EQ(e.Desc_Description(), QString::fromUtf8(c.description)) << c.language;
+        for (const QString& text : {e.Desc_Copyright(), e.Desc_Description(), e.Desc_Rating()})
+            EXPECT_FALSE(text.contains("http") || text.contains("example")) << c.language;
+    }
+    // A stored description stays as it is, in any language.
+    storeFor("mvarDesc_Copyright", "(c) Hof Meier", "CAM 9");
+    EXPECT_EQ(make("CAM 9", 9).Desc_Copyright(), "(c) Hof Meier");
+}
+
 TEST_F(EncoderSettings, StoredTextsReadByTheirRules) {
     struct Case {
         const char* key;

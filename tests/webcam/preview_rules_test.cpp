@@ -71,6 +71,11 @@ TEST(PreviewSize, WidthsUpTo100KeepTheDesignSize) {
     for (const Case& c : cases)
         EXPECT_EQ(preview_window_size(c.picture, kAllowance), c.window) << c.picture.width();
     EXPECT_EQ(preview_window_size({80, 60}, QSize(0, 0)), QSize(6525, 4995));
+    // A heading wider than the picture widens the window, not its height.
+    EXPECT_EQ(preview_window_size({160, 120}, kAllowance, 3500),
+              QSize(3500 + 300 + 100, 120 * 15 + 2010 + 100));
+    EXPECT_EQ(preview_window_size({320, 240}, kAllowance, 3500), QSize(5200, 5710));
+    EXPECT_EQ(preview_window_size({80, 60}, kAllowance, 9000), kDesign);
 }
 
 TEST(PreviewSize, LayoutWithAndWithoutTheLevelMeter) {
@@ -157,6 +162,10 @@ TEST(EncoderStatisticsTexts, FiguresInTheUsersLocale) {
 }
 
 TEST(EncoderStatisticsTexts, PushFiguresOnlyWhileTheSessionPushes) {
+    TempEnv env;
+    env.install_shipped("Lang", {"Deutsch.txt", "English.txt"});
+    languages().reset();
+    languages().load_language();
     media::EngineStatistics st;
     EXPECT_TRUE(format_engine_statistics(st, QLocale(QLocale::German)).push.isEmpty());
     st.push.configured = true;
@@ -168,6 +177,10 @@ TEST(EncoderStatisticsTexts, PushFiguresOnlyWhileTheSessionPushes) {
               QStringLiteral("LIVE · 2048 KBytes · 512 Kbit/s · 2 Reconnects"));
     st.push.state = 3;
     EXPECT_TRUE(format_engine_statistics(st).push.startsWith(QStringLiteral("NEUER VERSUCH · ")));
+    // The state in the program's language.
+    languages().switch_language(1);
+    EXPECT_TRUE(format_engine_statistics(st).push.startsWith(QStringLiteral("RETRYING · ")));
+    languages().reset();
 }
 
 TEST(EncoderStatisticsTexts, QualityProfilesAndMissingStreams) {

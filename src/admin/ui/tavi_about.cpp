@@ -118,6 +118,8 @@ Tavi_About::Tavi_About(QWidget* parent) : QDialog(parent) {
     auto* heading = new QLabel(QStringLiteral("Tavi – Webcam-Übertragung für Linux"), panel_);
     set_control(heading, QStringLiteral("lblTitel"));
     set_heading_font(heading);
+    // A line of the font's height cuts the dots of "Ü": room for them above and below.
+    heading->setContentsMargins(0, 2, 0, 2);
     column->addWidget(heading);
 
     for (int i = 0; i < kFields; ++i) {

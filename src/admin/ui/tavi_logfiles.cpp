@@ -32,6 +32,9 @@ namespace {
 
 const QString kWindowName = QStringLiteral("Tavi_Logfiles");
 const QString kSource = QStringLiteral("Tavi");
+constexpr int kNoNumberText = 124;
+constexpr int kOutOfRangeText = 125;
+constexpr int kBelowMinimumText = 126;
 
 // The byte limit as typed: a number (blanks around it allowed), rounded to the nearest
 // whole number (halves to even) and within the 32-bit range.
@@ -39,13 +42,13 @@ std::optional<qint32> to_int32(const QString& text, QString* error) {
     bool ok = false;
     const double v = QLocale::c().toDouble(text.trimmed(), &ok);
     if (!ok || !std::isfinite(v)) {
-        *error = QStringLiteral("Type mismatch: \"%1\" is not a number").arg(text);
+        *error = language_text(kNoNumberText, text);
         return std::nullopt;
     }
     const double whole = std::nearbyint(v);
     if (whole < double(std::numeric_limits<qint32>::min()) ||
         whole > double(std::numeric_limits<qint32>::max())) {
-        *error = QStringLiteral("Overflow: \"%1\" is out of range").arg(text);
+        *error = language_text(kOutOfRangeText, text);
         return std::nullopt;
     }
     return qint32(whole);
@@ -182,6 +185,7 @@ void Tavi_Logfiles::Form_Load(const WindowHost* main) {
     translate_window(this);
     if (main) place_in_main_window(this, *main, designWidth(), designHeight());
     title_->setText(QStringLiteral("Logfile ") + languages().caption(LangCaption::T_LogConfig));
+    setWindowTitle(title_->text());
     laden();
     log_debug(kWindowName, QStringLiteral("Ende Form_Load"));
 }
@@ -227,9 +231,8 @@ void Tavi_Logfiles::speichern() {
         }
         if (*bytes < Log_Class::kMinBegrenzungBytes) {
             // 0 or a few bytes would archive the file at every line.
-            trace.fail(QStringLiteral("Out of range: \"%1\" is below the minimum of %2 bytes")
-                           .arg(p.Begrenzung_byte->text())
-                           .arg(Log_Class::kMinBegrenzungBytes));
+            trace.fail(language_text(kBelowMinimumText, p.Begrenzung_byte->text(),
+                                     int(Log_Class::kMinBegrenzungBytes)));
             return;
         }
         log.set_BegrenzungBytes(*bytes);

@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace {
 
 const QString kWindowName = QStringLiteral("Tavi_Chat_Client");
@@ -199,6 +201,7 @@ void Tavi_Chat_Client::akt_listview_text() {
         if (line.value.isEmpty()) continue;
         new QTreeWidgetItem(textList_, {line.nickname, line.value});
     }
+    set_column_widths();
     textList_->scrollToBottom();
 }
 
@@ -253,7 +256,7 @@ void Tavi_Chat_Client::Kicken_Click() {
 
 QString Tavi_Chat_Client::chat_url() {
     return QStringLiteral("http://") + netzwerk().akt_IP() + u':' +
-           QString::number(chat().ServerPort()) + QStringLiteral("/Login.html");
+           QString::number(chat().ListenPort()) + QStringLiteral("/Login.html");
 }
 
 void Tavi_Chat_Client::openbrowser_Click() {
@@ -268,8 +271,12 @@ void Tavi_Chat_Client::Email_Click() {
 }
 
 void Tavi_Chat_Client::set_column_widths() {
-    textList_->setColumnWidth(0, twips(1000));
-    textList_->setColumnWidth(1, std::max(0, textList_->width() - twips(1900)));
+    // The nicknames show whole (up to a third of the list); the text takes the rest.
+    textList_->resizeColumnToContents(0);
+    const int names = std::max(twips(1000), textList_->columnWidth(0));
+    const int nameColumn = std::min(names, textList_->width() / 3);
+    textList_->setColumnWidth(0, nameColumn);
+    textList_->setColumnWidth(1, std::max(0, textList_->width() - nameColumn - twips(900)));
     userList_->setColumnWidth(0, std::max(0, userList_->width() - twips(650)));
 }
 
@@ -282,7 +289,8 @@ void Tavi_Chat_Client::layout_controls() {
         place_twips(ok_, 7230, okTop, 840, 375);
         place_twips(browser_, 3480, okTop, 1780, 375);
         place_twips(email_, 5320, okTop, 1850, 375);
-        place_twips(tip_, 120, okTop - 50, 3300, 440);
+        // Two lines of the tip need 480 twips with the margins of a tip box.
+        place_twips(tip_, 120, okTop - 70, 3300, 480);
     }
     if (w > 0) {
         place_chat_title_bar(title_, 120, 120, w - 300, 435);

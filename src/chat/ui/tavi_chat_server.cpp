@@ -27,6 +27,8 @@
 namespace {
 const QString kWindowName = QStringLiteral("Tavi_Chat_Server");
 const QString kSource = QStringLiteral("Tavi");
+constexpr int kNoPortText = 100;
+constexpr int kPortInUseText = 101;
 } // namespace
 
 int Tavi_Chat_Server::designWidth() {
@@ -109,6 +111,13 @@ Tavi_Chat_Server::Tavi_Chat_Server(QWidget* parent) : QWidget(parent) {
     port_ = boxes[1];
     username_ = boxes[2];
 
+    // Beside the configured port: the port in use, when a taken port made the server fall
+    // back to a lower one.
+    portInUse_ = new QLabel(frame);
+    set_control(portInUse_, QStringLiteral("lblPortInUse"));
+    place_twips(portInUse_, 3480, 2040 + 45, 1770, 255);
+    portInUse_->hide();
+
     flood_ = new QCheckBox(QStringLiteral("Flood Schutz aktivieren"), frame);
     set_control(flood_, QStringLiteral("flood"));
     flood_->setToolTip(QStringLiteral("Mehr Chat-Stabilität durch kicken von Chatfloodern."));
@@ -154,6 +163,9 @@ void Tavi_Chat_Server::laden() {
     Chat_Class& server = chat();
     username_->setText(server.Username());
     port_->setText(QString::number(server.ServerPort()));
+    const bool fellBack = server.listening() && server.ListenPort() != server.ServerPort();
+    portInUse_->setText(fellBack ? language_text(kPortInUseText, server.ListenPort()) : QString());
+    portInUse_->setVisible(fellBack);
     zeilenbuffer_->setText(QString::number(server.ChatZeilen()));
     options_[server.ServerAktiv() ? 0 : 1]->setChecked(true);
     flood_->setChecked(server.FloodSchutz());
@@ -168,8 +180,8 @@ void Tavi_Chat_Server::speichern() {
     Chat_Class& server = chat();
     server.setUsername(username_->text());
     const std::optional<qint32> port = read_int32_strict(port_->text());
-    if (!port) {
-        trace.fail(QStringLiteral("Type mismatch (chatport = \"%1\")").arg(port_->text()));
+    if (!port || *port < 1 || *port > 65535) {
+        trace.fail(language_text(kNoPortText, port_->text()));
         return;
     }
     server.setServerPort(*port);

@@ -7,6 +7,7 @@
 #include <array>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -28,13 +29,16 @@ public:
     // Fills the controls from the chat server.
     void laden();
     // Writes the controls into the chat server's settings and restarts it. A port that
-    // is not a whole number stops here (after the nickname), with an Error line.
+    // is not a whole number from 1 to 65535 stops here (after the nickname), with an
+    // Error line.
     void speichern();
 
     mycaptions* statusField() const { return status_; }
     QRadioButton* option(int i) const { return options_.at(size_t(i)); }
     QLineEdit* zeilenbufferBox() const { return zeilenbuffer_; }
     QLineEdit* portBox() const { return port_; }
+    // The port in use beside the configured one, shown only after a fallback.
+    QLabel* portInUseLabel() const { return portInUse_; }
     QLineEdit* usernameBox() const { return username_; }
     QCheckBox* floodBox() const { return flood_; }
     Tip* tipBox() const { return tip_; }
@@ -59,6 +63,7 @@ private:
     std::array<QRadioButton*, 2> options_{};
     QLineEdit* zeilenbuffer_;
     QLineEdit* port_;
+    QLabel* portInUse_;
     QLineEdit* username_;
     QCheckBox* flood_;
     Tip* tip_;

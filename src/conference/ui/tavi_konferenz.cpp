@@ -11,6 +11,7 @@
 #include "core/themed_frame.h"
 #include "core/ui/child_window.h"
 #include "core/ui/design_geometry.h"
+#include "core/ui/page_preview.h"
 #include "core/ui/translate_window.h"
 #include "core/ui/window_host.h"
 #include "platform/program_folder.h"
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTextBrowser>
 
 namespace {
 
@@ -150,17 +150,15 @@ Tavi_Konferenz::Tavi_Konferenz(QWidget* parent) : QWidget(parent) {
     connect(ok_, &QPushButton::clicked, this, &Tavi_Konferenz::ok_Click);
     connect(cancel_, &QPushButton::clicked, this, &Tavi_Konferenz::close_window);
     connect(apply_, &QPushButton::clicked, this, &Tavi_Konferenz::Uebernehmen_Click);
-    connect(browser_, &QTextBrowser::anchorClicked, this, &Tavi_Konferenz::WebBrowser1_LinkClick);
+    connect(browser_, &PagePreview::linkClicked, this, &Tavi_Konferenz::WebBrowser1_LinkClick);
 
     resize_to_design(this, designWidth(), designHeight());
     layoutControls();
 }
 
 void Tavi_Konferenz::buildPage1(QWidget* page) {
-    browser_ = new QTextBrowser(page);
+    browser_ = new PagePreview(page);
     set_control(browser_, QStringLiteral("WebBrowser1"));
-    browser_->setOpenLinks(false);
-    browser_->setOpenExternalLinks(false);
     refresh_ = make_button(page, QStringLiteral("btn_Refresh"), -1, QStringLiteral("Refresh"));
     refresh_->setToolTip(QStringLiteral("Erzeugt die Konferenzseite neu aus der Vorlage."));
     openbrowser_ =

@@ -11,18 +11,18 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class PagePreview;
 class QStatusBar;
 class QTabWidget;
-class QTextBrowser;
 class QUrl;
 class Tip;
 class WindowHost;
 class mycaptions;
 
-// The conference window of one webcam: the generated conference page in a view of its
-// own (tab "Konferenzschaltung") with buttons to refresh it, open it in the browser and
-// mail it; the two stream addresses (tab "Konfiguration"); template and target folder
-// (tab "Pfade"); the online state.
+// The conference window of one webcam: the generated conference page with both live
+// pictures in an embedded browser (tab "Konferenzschaltung") with buttons to refresh it,
+// open it in the browser and mail it; the two stream addresses (tab "Konfiguration");
+// template and target folder (tab "Pfade"); the online state.
 //
 // A click on a stream link of the page hands the stream to the desktop's media player
 // (see conference/page_links.h); other web links open in the browser.
@@ -65,7 +65,7 @@ public:
 
     // Controls, for tests.
     QTabWidget* tabs() const { return sstab_; }
-    QTextBrowser* browser() const { return browser_; }
+    PagePreview* browser() const { return browser_; }
     QLineEdit* ipBox(int i) const { return ip_.at(size_t(i)); }
     QLineEdit* pathBox(int i) const { return pfad_.at(size_t(i)); }
     QLabel* pageNameLabel() const { return lbl1_[2]; }
@@ -102,7 +102,7 @@ private:
     QLabel* menuleiste1_ = nullptr;
     QLabel* image1_ = nullptr;
     QTabWidget* sstab_ = nullptr;
-    QTextBrowser* browser_ = nullptr;
+    PagePreview* browser_ = nullptr;
     QPushButton* refresh_ = nullptr;
     QPushButton* openbrowser_ = nullptr;
     QPushButton* email_ = nullptr;

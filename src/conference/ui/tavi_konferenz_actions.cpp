@@ -13,6 +13,7 @@
 #include "core/logs.h"
 #include "core/mail.h"
 #include "core/ui/child_window.h"
+#include "core/ui/page_preview.h"
 #include "core/ui/window_host.h"
 #include "network/netzwerk.h"
 #include "platform/desktop.h"
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTextBrowser>
 #include <QUrl>
 
 namespace {
@@ -108,11 +108,7 @@ void Tavi_Konferenz::save_zieldatei_ondisk() {
     panel1_->setText(konferenz_->zielpfad_datei());
     konferenz_->save_Zieldatei();
     QCoreApplication::processEvents();
-    const QUrl page = QUrl::fromLocalFile(panel1_->text());
-    if (browser_->source() == page)
-        browser_->reload();
-    else
-        browser_->setSource(page);
+    browser_->showFile(panel1_->text());
 }
 
 void Tavi_Konferenz::show_onlinestatus() {

@@ -29,6 +29,7 @@ QString Tip::Caption() const {
 
 void Tip::setCaption(const QString& text) {
     label_->setText(text);
+    applyLayout();
 }
 
 void Tip::setFillColor(const QColor& colour) {
@@ -64,9 +65,25 @@ bool Tip::isOrdinaryTip() const {
 
 void Tip::applyLayout() {
     const TipLayout l = tip_layout(width() * 15, height() * 15);
-    label_->setGeometry(twips(l.label.x()), twips(l.label.y()), std::max(0, twips(l.label.width())),
-                        std::max(0, twips(l.label.height())));
+    QRect label(twips(l.label.x()), twips(l.label.y()), std::max(0, twips(l.label.width())),
+                std::max(0, twips(l.label.height())));
+    // The design's margins suit the font it was drawn with; where the text of this font
+    // needs more lines, it takes the room of the margins above and below, up to a pixel
+    // from the box's edge.
+    const int needed = label_->heightForWidth(label.width());
+    if (needed > label.height()) {
+        const int room = std::max(0, height() - 2) - label.height();
+        const int grow = std::min(needed - label.height(), room);
+        label.adjust(0, -(grow / 2 + grow % 2), 0, grow / 2);
+        if (label.top() < 1) label.moveTop(1);
+    }
+    label_->setGeometry(label);
     update();
+}
+
+void Tip::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) applyLayout();
 }
 
 void Tip::paintEvent(QPaintEvent*) {

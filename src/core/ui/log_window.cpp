@@ -1,6 +1,7 @@
 #include "core/ui/log_window.h"
 
 #include "core/ui/translate_window.h"
+#include "core/languages.h"
 #include "core/log_class.h"
 #include "core/themed_frame.h"
 #include "core/ui/child_window.h"
@@ -11,6 +12,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
+
+#include <algorithm>
+
+namespace {
+constexpr int kFileOnText = 122;
+constexpr int kFileOffText = 123;
+} // namespace
 
 LogWindow::LogWindow(Log_Class& log, QWidget* parent) : QWidget(parent), log_(log) {
     setObjectName(QStringLiteral("Log"));
@@ -59,7 +67,10 @@ LogWindow::LogWindow(Log_Class& log, QWidget* parent) : QWidget(parent), log_(lo
             [this] { delete list_->takeTopLevelItem(0); });
     connect(&log_, &Log_Class::entriesCleared, list_, &QTreeWidget::clear);
     connect(&log_, &Log_Class::fileStateChanged, this, &LogWindow::refreshStatus);
-    connect(&log_, &Log_Class::showRequested, this, [this] { show_child_window(this); });
+    connect(&log_, &Log_Class::showRequested, this, [this] {
+        refreshStatus(); // in the language loaded since the window was made
+        show_child_window(this);
+    });
     connect(&log_, &Log_Class::hideRequested, this, [this] { hide_child_window(this); });
     connect(clear_, &QPushButton::clicked, &log_, &Log_Class::clear_entries);
     connect(ok_, &QPushButton::clicked, &log_, &Log_Class::hide_log);
@@ -67,7 +78,7 @@ LogWindow::LogWindow(Log_Class& log, QWidget* parent) : QWidget(parent), log_(lo
 }
 
 QString LogWindow::statusText(int panel) const {
-    return panel == 1 ? panel1_->text() : panel2_->text();
+    return panel == 1 ? panel1_->text() : path_;
 }
 
 void LogWindow::addEntry(const LogEntry& entry) {
@@ -82,12 +93,22 @@ void LogWindow::addEntry(const LogEntry& entry) {
 void LogWindow::refreshStatus() {
     setWindowTitle(log_.Logname()); // known once the log is initialised
     if (log_.mitloggen()) {
-        panel1_->setText(QStringLiteral("Fileprotokoll aktiviert"));
-        panel2_->setText(log_.Filename());
+        panel1_->setText(language_text(kFileOnText));
+        path_ = log_.Filename();
     } else {
-        panel1_->setText(QStringLiteral("Fileprotokoll deaktiviert"));
-        panel2_->clear();
+        panel1_->setText(language_text(kFileOffText));
+        path_.clear();
     }
+    showPath();
+}
+
+// A path longer than the panel shows its beginning and its end (the file's name), the
+// whole path as the tool tip.
+void LogWindow::showPath() {
+    const int room = std::max(0, panel2_->contentsRect().width() - 2 * panel2_->margin());
+    const QString shown = panel2_->fontMetrics().elidedText(path_, Qt::ElideMiddle, room);
+    panel2_->setText(shown);
+    panel2_->setToolTip(shown == path_ ? QString() : path_);
 }
 
 void LogWindow::resizeEvent(QResizeEvent* event) {
@@ -106,4 +127,6 @@ void LogWindow::resizeEvent(QResizeEvent* event) {
     if (H - 1400 > 0 && W - 300 > 0)
         list_->setGeometry(twips(120), twips(120), twips(W - 300), twips(H - 1400));
     status_->setGeometry(0, height() - statusHeight, width(), statusHeight);
+    if (status_->layout()) status_->layout()->activate();
+    showPath();
 }

@@ -17,6 +17,8 @@ public:
     explicit LogWindow(Log_Class& log, QWidget* parent = nullptr);
 
     QTreeWidget* list() const { return list_; }
+    // Panel 1's text; for panel 2 the whole path of the log file (the panel shows it
+    // shortened in the middle when it is too long for the window).
     QString statusText(int panel) const;
 
 protected:
@@ -25,6 +27,7 @@ protected:
 private:
     void addEntry(const LogEntry& entry);
     void refreshStatus();
+    void showPath();
 
     Log_Class& log_;
     QTreeWidget* list_;
@@ -33,4 +36,5 @@ private:
     QWidget* status_;
     QLabel* panel1_;
     QLabel* panel2_;
+    QString path_;
 };

@@ -165,6 +165,9 @@ bool translate_window(QWidget* window) {
     const QString section = window->objectName();
     if (section.isEmpty()) return true;
     const IniDocument doc = read_language_file(languages().language_file());
+    const Property title{[window] { return window->windowTitle(); },
+                         [window](const QString& v) { window->setWindowTitle(v); }};
+    replace_if_differs(title, language_value(doc, section, QStringLiteral("Caption")));
     Translator(doc, section).walk(window);
     return true;
 }

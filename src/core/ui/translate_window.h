@@ -29,7 +29,7 @@ class QWidget;
 // design text keeps it. For a QTabWidget whose name begins "SSTab", tab i (i = 1 .. count-1)
 // takes "c_" + id + "_" + i under the same rule; tab 0 is reached through its caption.
 // The column headers of a list view (QTreeWidget) take "c_" + id + "_" + column, columns
-// counted from 1.
+// counted from 1. The window's own title takes "Caption" under the same rule.
 //
 // Does nothing when no language is loaded. Returns true. GUI thread only.
 bool translate_window(QWidget* window);

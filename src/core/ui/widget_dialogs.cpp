@@ -4,8 +4,11 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+
+#include <algorithm>
 
 namespace {
 
@@ -18,13 +21,33 @@ QString plain(const QString& text) {
     return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
+// The accents of capital letters (Ä, Ö, Ü) reach above the font's ascent, and a label
+// draws plain text clipped to the box of its lines: the box cut their dots ("KÜCHE" read
+// "KUCHE"). The text goes in as rich text in a table without borders whose margins leave
+// that room above (and below, for letters that reach past the descent); a document's
+// first block keeps no margin of its own, a table does. Spaces and line breaks stay.
+void set_box_text(QMessageBox& box, const QString& text) {
+    const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const QFontMetrics fm = label ? label->fontMetrics() : box.fontMetrics();
+    const QRect ink = fm.tightBoundingRect(QStringLiteral("ÄÖÜÅÉÊÎÔÛÇ gjpqy"));
+    const int above = std::max(0, -ink.top() - fm.ascent());
+    const int below = std::max(0, ink.bottom() + 1 - fm.descent());
+    QString html = text.toHtmlEscaped();
+    html.replace(u'\n', QStringLiteral("<br>"));
+    box.setTextFormat(Qt::RichText);
+    const QString table = QStringLiteral(
+        "<table cellspacing=\"0\" cellpadding=\"0\" style=\"margin-top:%1px; margin-bottom:%2px\">"
+        "<tr><td style=\"white-space:pre-wrap\">%3</td></tr></table>");
+    box.setText(table.arg(above).arg(below).arg(html));
+}
+
 } // namespace
 
 MsgAnswer WidgetDialogs::message(const QString& text, const QString& title, MsgIcon icon,
                                  MsgButtons buttons) {
     QMessageBox box(parentWindow());
     box.setWindowTitle(title);
-    box.setText(plain(text));
+    set_box_text(box, plain(text));
     switch (icon) {
     case MsgIcon::Information:
         box.setIcon(QMessageBox::Information);

@@ -38,6 +38,7 @@ namespace {
 
 const QString kWindowName = QStringLiteral("Tavi_Grabber");
 const QString kSource = QStringLiteral("Tavi");
+constexpr int kNoNumberInRangeText = 127;
 constexpr unsigned kColourTipRed = 0xC0C0FF; // light red (&HC0C0FF)
 
 void make_bold(QWidget* w) {
@@ -339,7 +340,8 @@ void Tavi_Grabber::Form_Load(const WindowHost* main) {
 
 void Tavi_Grabber::init(const QString& webcam) {
     webcam_ = webcam;
-    const QString caption = languages().caption(LangCaption::T_Grabber) + webcam;
+    // With a blank between the two, as the other windows of a webcam have it.
+    const QString caption = languages().caption(LangCaption::T_Grabber) + u' ' + webcam;
     setWindowTitle(caption);
     title_->setText(caption);
     tabs_->setTabEnabled(1, false);
@@ -396,7 +398,7 @@ bool Tavi_Grabber::speichern() {
     }
     log_status(kSource, QStringLiteral("speichere Grabberkonfiguration..."));
     auto no_number = [&](const QString& text) {
-        trace.fail(QStringLiteral("Type mismatch or overflow: '%1'").arg(text));
+        trace.fail(language_text(kNoNumberInRangeText, text));
         return false;
     };
     f->setIGMDactiv(igmdCheck_->isChecked());

@@ -233,6 +233,9 @@ void Tavi_Netzwerk::Laden() {
 void Tavi_Netzwerk::showOnlineStatus() {
     const StateRecord online = netzwerk().get_Onlinestatus();
     onlinestat_->setText(online.text);
+    // The state colours are light: dark text on them (the field's usual white is not
+    // readable there).
+    onlinestat_->setForeColor(Qt::black);
     onlinestat_->setBackColor(QColor(online.colour.red, online.colour.green, online.colour.blue));
 }
 

@@ -12,6 +12,9 @@ namespace {
 constexpr int64_t kMaxBacklogMs = 1500;
 // A connect or a write that makes no progress for this long counts as a lost connection.
 constexpr int64_t kIoTimeoutMs = 10000;
+// At a stop the packet being written, the FLV trailer and RTMP's unpublish messages get this
+// long, then the connection is dropped.
+constexpr int64_t kStopGraceMs = 2000;
 constexpr int64_t kRateWindowMs = 2000;
 
 } // namespace
@@ -63,6 +66,7 @@ void PushOutput::start() {
 
 void PushOutput::stop() {
     if (!m_sender.joinable()) return;
+    m_stopDeadline = monotonicMs() + kStopGraceMs; // before m_stop: the callback reads it then
     m_stop = true;
     m_outWake.notify_all();
     if (m_sender.joinable()) m_sender.join();
@@ -105,9 +109,11 @@ void PushOutput::enqueue(Packet p) {
 
 // --- Sender thread ----------------------------------------------------------------------------
 
+// A stop ends a connection being made at once; a live connection finishes the packet it is
+// writing and unpublishes (disconnect) until the stop's deadline.
 int PushOutput::interruptCallback(void* self) {
     auto* o = static_cast<PushOutput*>(self);
-    if (o->m_stop) return 1;
+    if (o->m_stop && (!o->m_connected || monotonicMs() > o->m_stopDeadline)) return 1;
     const int64_t deadline = o->m_ioDeadline;
     if (deadline <= 0 || monotonicMs() <= deadline) return 0;
     o->m_ioExpired = true;
@@ -174,14 +180,17 @@ bool PushOutput::connect(AVFormatContext** out, QString* why) {
     return true;
 }
 
-// Closing writes too (the trailer, RTMP's unpublish messages): a clean close gets two seconds,
-// a broken connection none, so that a full socket never holds the sender.
+// Closing writes too (the FLV trailer; FFmpeg's RTMP close sends FCUnpublish and deleteStream,
+// so the ingest sees the stream end rather than a dropped connection): a clean close gets the
+// grace time (at a stop: what is left of it), a broken connection none, so that a full socket
+// never holds the sender.
 void PushOutput::disconnect(AVFormatContext*& oc, bool clean) {
     if (!oc) return;
-    m_ioDeadline = clean ? monotonicMs() + 2000 : 1;
+    m_ioDeadline = clean ? monotonicMs() + kStopGraceMs : 1;
     if (clean && oc->pb) av_write_trailer(oc);
     if (oc->pb) avio_closep(&oc->pb);
     m_ioDeadline = 0;
+    m_connected = false;
     avformat_free_context(oc);
     oc = nullptr;
 }
@@ -215,6 +224,7 @@ void PushOutput::sendLoop() {
         }
         failures = 0;
         hadLive = true;
+        m_connected = true;
         m_live = true;
         m_encoding->requestKeyFrame(); // a new connection begins with a key frame
         notify(PushEvent::Live, m_redacted, 0);

@@ -54,7 +54,9 @@ public:
     // address cannot be used or the encoding is not open.
     bool open(const PushConfig& config, LiveAvcEncoding& encoding, QString* text);
     void start();
-    // Ends the connection (the sender is interrupted wherever it waits) and both threads.
+    // Ends the connection and both threads. A live connection ends cleanly: the packet being
+    // written, the FLV trailer and the unpublish messages (FCUnpublish, deleteStream) get up to
+    // 2 s, then the connection is dropped; a connection still being made is given up at once.
     void stop();
 
     PushStatistics statistics() const;
@@ -94,8 +96,10 @@ private:
     std::thread m_sender;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_live{false};
-    std::atomic<int64_t> m_ioDeadline{0}; // monotonic ms; a blocking call past it is ended
-    std::atomic<bool> m_ioExpired{false}; // the deadline ended a call
+    std::atomic<int64_t> m_ioDeadline{0};   // monotonic ms; a blocking call past it is ended
+    std::atomic<bool> m_ioExpired{false};   // the deadline ended a call
+    std::atomic<int64_t> m_stopDeadline{0}; // monotonic ms: a stopping connection's last moment
+    std::atomic<bool> m_connected{false};   // the sender holds a live connection
 
     std::mutex m_outMutex; // packets out, retry wait
     std::condition_variable m_outWake;

@@ -30,6 +30,7 @@ constexpr int64_t kAcceptRetryMs = 1000;
 constexpr int kDefaultMaxViewers = 4000;
 constexpr int kDefaultMaxRequests = 256;
 constexpr int64_t kFreshPictureMs = 1000; // a snapshot older than this waits for the next one
+constexpr int64_t kEndGraceMs = 1000;     // for a Windows Media viewer to take the end of stream
 const char kBoundary[] = "tavipicture";
 
 const char kOkResponse[] = "HTTP/1.0 200 OK\r\n"
@@ -322,6 +323,53 @@ void StreamServer::run() {
         if (changed) updateSnapshot();
         m_pending = m_open - m_streaming;
         updateAccepting(now);
+    }
+    endStreams();
+}
+
+void StreamServer::endStreams() {
+    drainInbox(); // what was published before close() still goes out
+    watchListener(false);
+    const Bytes end = std::make_shared<const std::vector<uint8_t>>(endOfStreamChunk());
+    for (auto& c : m_clients) {
+        if (c->fd < 0) continue;
+        if (!c->streaming || !c->framed) { // plain and browser viewers, requests: closed now
+            remove(c.get(), true);
+            continue;
+        }
+        enqueue(c.get(), end); // after everything queued for it
+        c->closeWhenSent = true;
+        flush(c.get());
+    }
+    const auto open = [this] {
+        return std::any_of(m_clients.begin(), m_clients.end(),
+                           [](const auto& c) { return c->fd >= 0; });
+    };
+    const int64_t until = monotonicMs() + kEndGraceMs;
+    std::vector<epoll_event> events(256);
+    while (open()) {
+        const int64_t left = until - monotonicMs();
+        if (left <= 0) break; // close() drops whoever has not taken it by now
+        const int n = epoll_wait(m_epollFd, events.data(), int(events.size()), int(left));
+        if (n < 0 && errno != EINTR) break;
+        for (int i = 0; i < n; ++i) {
+            void* tag = events[size_t(i)].data.ptr;
+            const uint32_t ev = events[size_t(i)].events;
+            if (tag == &m_wakeFd) { // the stream has ended: later data is not sent
+                eventfd_t v;
+                eventfd_read(m_wakeFd, &v);
+                continue;
+            }
+            if (tag == &m_listenFd) continue;
+            auto* c = static_cast<Client*>(tag);
+            if (c->fd < 0) continue;
+            if (ev & (EPOLLHUP | EPOLLERR)) {
+                remove(c, true);
+                continue;
+            }
+            if (ev & EPOLLIN) onReadable(c);
+            if (c->fd >= 0 && (ev & EPOLLOUT)) flush(c);
+        }
     }
 }
 
@@ -677,7 +725,7 @@ bool StreamServer::flush(Client* c) {
     }
     setWantWrite(c, false);
     if (c->closeWhenSent) {
-        remove(c, false);
+        remove(c, true); // a viewer that got the end of stream leaves like any other
         return false;
     }
     return true;

@@ -23,8 +23,9 @@
 // starts the latest video key frame (kept in a cache), so a viewer can join at any moment.
 // A Windows Media client (see parseViewerRequest) gets the framed form instead: its describe
 // request the header as header chunks, its play request the header chunks and then each packet
-// as a data chunk. A data chunk's 12 framing bytes are made once per packet and sent beside the
-// packet's shared bytes (scatter-gather), so framing copies no packet data per viewer.
+// as a data chunk, and at close() the end-of-stream chunk, so the player ends cleanly instead
+// of seeing a broken connection. A data chunk's 12 framing bytes are made once per packet and sent
+// beside the packet's shared bytes (scatter-gather), so framing copies no packet data per viewer.
 // A viewer whose unsent data grows past the backlog limit is dropped; nothing waits for it.
 // Viewers share the packets' buffers. New data goes out to all viewers at most once per fan-out
 // tick: when packets come further apart than the tick, each goes out at once; when they come
@@ -149,7 +150,10 @@ public:
     static constexpr int kHlsMinSegments = kHlsSegments;
     // How long after its last segment request an address still counts as an HLS viewer.
     int64_t hlsViewerWindowMs() const;
-    // Stops serving and disconnects every viewer (the disconnected handler runs for each).
+    // Stops serving and disconnects every viewer (the disconnected handler runs for each). A
+    // Windows Media viewer first gets what was published before and then the end-of-stream
+    // chunk, and is closed once it has taken them; one that does not within a second is
+    // closed all the same. Plain and browser viewers are closed at once.
     void close();
 
     bool isListening() const { return m_listenFd >= 0; }
@@ -226,6 +230,7 @@ private:
     };
 
     void run();
+    void endStreams(); // at close(): Windows Media viewers get the end-of-stream chunk
     void accept();
     void drainInbox();
     void onReadable(Client* c);

@@ -27,9 +27,8 @@ TextOverlayFilter::TextOverlayFilter() {
     configure({});
 }
 
-QString TextOverlayFilter::clockText(qint64 secondsSinceEpoch) {
-    return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch)
-        .toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+QString TextOverlayFilter::clockText(qint64 secondsSinceEpoch, const QString& format) {
+    return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch).toString(format);
 }
 
 void TextOverlayFilter::setClock(std::function<qint64()> clock) {
@@ -52,6 +51,9 @@ void TextOverlayFilter::configure(const QVariantMap& settings) {
     s.transparent = kit::flag(v, QStringLiteral("UseTransparentBackground"), true);
     s.fontSize = std::clamp(kit::integer(v, QStringLiteral("FontSize"), 15), 1, 500);
     s.text = kit::text(v, QStringLiteral("Text"), QString());
+    const QString defaultFormat = QString::fromLatin1(kDefaultClockFormat);
+    s.clockFormat = kit::text(v, QStringLiteral("DateTimeFormat"), defaultFormat);
+    if (s.clockFormat.trimmed().isEmpty()) s.clockFormat = defaultFormat;
     s.text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     s.text.replace(u'\r', u' ');
     s.text.replace(u'\n', u' ');
@@ -89,7 +91,7 @@ void TextOverlayFilter::process(AVFrame* frame, int64_t) {
     if (active_.mode == 1) {
         const qint64 now = activeClock_ ? activeClock_() : 0;
         if (now != shownSecond_ || clockString_.isEmpty()) {
-            clockString_ = clockText(now);
+            clockString_ = clockText(now, active_.clockFormat);
             shownSecond_ = now;
         }
         text = clockString_;

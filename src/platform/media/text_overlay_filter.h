@@ -25,9 +25,11 @@
 //   "FontSize"                   points at 96 pixels per inch ("15")
 //   "FontTypeFace"               font name; the nearest installed face is used ("Arial")
 //   "Text"                       the text of mode 0; line breaks show as blanks ("")
+//   "DateTimeFormat"             how mode 1 writes the date and time, a QDateTime format
+//                                ("dd.MM.yyyy HH:mm:ss")
 //   "ForegroundColor\Red", "…\Green", "…\Blue"   text colour, 0 … 255 each (white)
 //   "BackgroundColor\Red", "…\Green", "…\Blue"   box colour (black)
-// The date and time are the local wall-clock time ("dd.MM.yyyy hh:mm:ss", 24 hours), taken
+// The date and time are the local wall-clock time (by default "dd.MM.yyyy HH:mm:ss"), taken
 // anew every second from the system's time zone rules, so they stay right across
 // daylight-saving changes.
 //
@@ -45,7 +47,9 @@ public:
     // The clock of the date and time (seconds since 1970 UTC); tests set their own.
     void setClock(std::function<qint64()> clock);
     // The text the date and time mode shows for a moment.
-    static QString clockText(qint64 secondsSinceEpoch);
+    static constexpr const char* kDefaultClockFormat = "dd.MM.yyyy HH:mm:ss";
+    static QString clockText(qint64 secondsSinceEpoch,
+                             const QString& format = QString::fromLatin1(kDefaultClockFormat));
 
     static constexpr int kMargin = 4; // pixels between the box and the picture's edges
 
@@ -57,6 +61,7 @@ private:
         bool transparent = true;
         int fontSize = 15;
         QString text;
+        QString clockFormat;
         YuvColour foreground;
         YuvColour background;
         FontChoice font;

@@ -9,9 +9,9 @@
 #include "core/themed_frame.h"
 #include "core/ui/child_window.h"
 #include "core/ui/design_geometry.h"
+#include "core/ui/page_preview.h"
 #include "core/ui/translate_window.h"
 #include "core/ui/window_placement.h"
-#include "publish/ui/page_preview.h"
 #include "publish/webclient_class.h"
 
 #include <QCheckBox>
@@ -410,6 +410,7 @@ void Tavi_WebClient::connectEdits() {
         refresh();
         showOnlineStatus();
     });
+    connect(browser_, &PagePreview::linkClicked, this, &Tavi_WebClient::WebBrowser1_LinkClick);
     connect(button(QStringLiteral("openbrowser")), &QPushButton::clicked, this,
             &Tavi_WebClient::openbrowser_Click);
     connect(button(QStringLiteral("openlocal_file")), &QPushButton::clicked, this,

@@ -16,6 +16,7 @@ class QPushButton;
 class QRadioButton;
 class QStatusBar;
 class QTabWidget;
+class QUrl;
 class Tip;
 class WindowHost;
 class PagePreview;
@@ -117,6 +118,8 @@ private:
     void openlocal_file_Click();
     void openwww_file_Click();
     void sendemail_Click();
+    // A click in the preview on a link that leads out of the page.
+    void WebBrowser1_LinkClick(const QUrl& url);
     void Form_Unload();
     // The FTP settings now in the controls.
     struct FtpControls;

@@ -7,10 +7,10 @@
 #include "core/languages.h"
 #include "core/logs.h"
 #include "core/mail.h"
+#include "core/ui/page_preview.h"
 #include "network/netzwerk.h"
 #include "platform/desktop.h"
 #include "publish/site_transfer.h"
-#include "publish/ui/page_preview.h"
 #include "publish/ui/tavi_webclient.h"
 #include "publish/web_address.h"
 #include "publish/webclient_class.h"
@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QUrl>
 
 namespace {
 
@@ -358,6 +359,14 @@ void Tavi_WebClient::openlocal_file_Click() {
 
 void Tavi_WebClient::openwww_file_Click() {
     open_document(webpfad_->text(), caption());
+}
+
+void Tavi_WebClient::WebBrowser1_LinkClick(const QUrl& url) {
+    // The preview stays on the page; a web address opens in the operator's browser.
+    if (url.scheme() == u"http" || url.scheme() == u"https")
+        open_document(url.toString(), caption());
+    else
+        log_debug(caption(), QStringLiteral("link not followed: ") + url.toString());
 }
 
 void Tavi_WebClient::sendemail_Click() {

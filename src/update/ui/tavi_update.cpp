@@ -12,10 +12,12 @@
 #include "core/ui/translate_window.h"
 #include "core/ui/window_host.h"
 #include "update/update_session.h"
+#include "update/update_settings.h"
 #include "update/update_version.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProgressBar>
@@ -28,8 +30,9 @@ const QString kWindowName = QStringLiteral("Tavi_Update");
 int Tavi_Update::designWidth() {
     return 5145 + themed_frame().width;
 }
+// The frame of the own update server adds 1605 twips to the design's 5205.
 int Tavi_Update::designHeight() {
-    return 5205 + themed_frame().height;
+    return 6810 + themed_frame().height;
 }
 
 Tavi_Update::Tavi_Update(QWidget* parent) : QWidget(parent) {
@@ -77,20 +80,42 @@ Tavi_Update::Tavi_Update(QWidget* parent) : QWidget(parent) {
     download_->setEnabled(false);
     place_twips(download_, 240, 2820, 4305, 375);
 
+    // The operator's own update server: its two addresses and the release key.
+    auto* own = new Hintergrund(this);
+    set_control(own, QStringLiteral("Hintergrund2"));
+    set_control(own->captionLabel(), QStringLiteral("Hintergrund2"));
+    own->setCaption(QStringLiteral("Eigener Update-Server"));
+    place_twips(own, 120, 4050, 4785, 1545);
+    const auto field = [own](const QString& name, const QString& caption, int top) {
+        auto* f = new mycaptions(own);
+        set_control(f, name);
+        f->setCaption(caption);
+        f->setProzent_Text(64);
+        place_twips(f, 240, top, 4305, 315);
+        return f;
+    };
+    web_ = field(QStringLiteral("WebServer"), QStringLiteral("HTTP-Server"), 360);
+    web_->setToolTip(QStringLiteral("Server 1: Rechner[:Port][/Ordner], HTTP"));
+    ftp_ = field(QStringLiteral("FtpServer"), QStringLiteral("FTP-Server"), 750);
+    ftp_->setToolTip(QStringLiteral("Server 2: Rechner[:Port], Ordner \"release\""));
+    key_ = field(QStringLiteral("PublicKey"), QStringLiteral("Schlüssel"), 1140);
+    key_->setToolTip(QStringLiteral("Öffentlicher Schlüssel der Veröffentlichungen "
+                                    "(tavi-release keygen): 32 Bytes als Base64 oder hexadezimal"));
+
     progress_ = new QProgressBar(this);
     set_control(progress_, QStringLiteral("ProgressBar"));
     progress_->setRange(0, 100);
     progress_->setValue(0);
     progress_->setTextVisible(false);
-    place_twips(progress_, 120, 4080, 4785, 255);
+    place_twips(progress_, 120, 5685, 4785, 255);
 
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     set_control(ok_, QStringLiteral("ok"));
     ok_->setDefault(true);
-    place_twips(ok_, 1920, 4440, 1455, 375);
+    place_twips(ok_, 1920, 6045, 1455, 375);
     cancel_ = new QPushButton(QStringLiteral("Abbrechen"), this);
     set_control(cancel_, QStringLiteral("Abbrechen"));
-    place_twips(cancel_, 3450, 4440, 1455, 375);
+    place_twips(cancel_, 3450, 6045, 1455, 375);
     bind_default_and_cancel(this, ok_, cancel_);
 
     connect(servers_, &QComboBox::activated, this, [this] {
@@ -98,12 +123,15 @@ Tavi_Update::Tavi_Update(QWidget* parent) : QWidget(parent) {
         download_->setEnabled(false);
     });
     connect(test_, &QPushButton::clicked, this, [this] {
-        if (session_) session_->check(servers_->currentIndex());
+        if (session_ && session_->apply_servers(typed_servers()))
+            session_->check(servers_->currentIndex());
     });
     connect(download_, &QPushButton::clicked, this, [this] {
         if (session_) session_->download();
     });
-    connect(ok_, &QPushButton::clicked, this, &Tavi_Update::close_window);
+    connect(ok_, &QPushButton::clicked, this, [this] {
+        if (!session_ || session_->apply_servers(typed_servers())) close_window();
+    });
     connect(cancel_, &QPushButton::clicked, this, &Tavi_Update::close_window);
 
     resize_to_design(this, designWidth(), designHeight());
@@ -136,11 +164,20 @@ void Tavi_Update::init() {
     servers_->clear();
     servers_->addItems({QStringLiteral("Update Server 1"), QStringLiteral("Update Server 2")});
     servers_->setCurrentIndex(0);
+    const UpdateServers stored = stored_update_servers();
+    web_->setText(stored.web);
+    ftp_->setText(stored.ftp);
+    key_->setText(stored.publicKey);
+    key_->valueBox()->setCursorPosition(0); // the key from its start
     test_->setEnabled(true);
     download_->setEnabled(false);
     download_->setText(QStringLiteral("Download Update"));
     ok_->setEnabled(true);
     cancel_->setEnabled(true);
+}
+
+UpdateServers Tavi_Update::typed_servers() const {
+    return {web_->Text(), ftp_->Text(), key_->Text()};
 }
 
 void Tavi_Update::close_window() {

@@ -12,9 +12,12 @@ class Tip;
 class UpdateSession;
 class WindowHost;
 class mycaptions;
+struct UpdateServers;
 
 // The online update window: the server list, the local and the published version, the
-// check, the download with its progress; the work is the UpdateSession's.
+// check, the download with its progress, and the operator's own update server (the HTTP
+// and FTP addresses and the release key, checked and stored by the session before a check
+// and on OK; Abbrechen drops what was typed); the work is the UpdateSession's.
 class Tavi_Update : public QWidget {
     Q_OBJECT
 public:
@@ -38,9 +41,13 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
     QProgressBar* progressBar() const { return progress_; }
     QLabel* titleLabel() const { return title_; }
+    mycaptions* webServerField() const { return web_; }
+    mycaptions* ftpServerField() const { return ftp_; }
+    mycaptions* publicKeyField() const { return key_; }
 
 private:
     void close_window();
+    UpdateServers typed_servers() const;
 
     UpdateSession* session_ = nullptr;
     QLabel* title_ = nullptr;
@@ -53,6 +60,9 @@ private:
     QProgressBar* progress_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
+    mycaptions* web_ = nullptr;
+    mycaptions* ftp_ = nullptr;
+    mycaptions* key_ = nullptr;
 };
 
 // The navigation bar's "Online Update" (the password check has passed): the window, made

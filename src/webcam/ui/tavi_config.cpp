@@ -30,7 +30,9 @@ namespace {
 
 const QString kWindowName = QStringLiteral("Tavi_Config");
 const QString kDesignCaption = QStringLiteral("Konfiguration");
-constexpr int kDesignWidth = 8475;
+// 300 twips wider than the first design: the seventh tab ("Weiterleitung") shows beside
+// the other six without scroll arrows.
+constexpr int kDesignWidth = 8775;
 constexpr int kDesignHeight = 7455;
 
 template <typename T> T* named(T* control, const QString& name, int index = -1) {

@@ -14,8 +14,8 @@
 #include "core/ui/window_placement.h"
 #include "filters/filter_class.h"
 #include "platform/media/device_catalog.h"
-#include "webcam/recording_mixer.h"
 #include "webcam/encoder_class.h"
+#include "webcam/recording_mixer.h"
 #include "webcam/ui/encoder_windows.h"
 #include "webcam/ui/profil_config.h"
 #include "webcam/ui/tavi_config.h"
@@ -40,6 +40,9 @@ namespace {
 
 const QString kNone = QStringLiteral("None");
 const QString kLogSource = QStringLiteral("Tavi");
+constexpr int kNoPortText = 100;
+constexpr int kNoSizeOrDurationText = 102;
+constexpr int kNoCountText = 103;
 
 // A whole number typed into a box; nothing when the text is none.
 std::optional<qint64> whole_number(const QString& text) {
@@ -49,8 +52,10 @@ std::optional<qint64> whole_number(const QString& text) {
     return v;
 }
 
+// The date and time as the overlay shows them: in the language's form, whatever the
+// system's locale.
 QString now_text() {
-    return QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+    return languages().date_time_text(QDateTime::currentDateTime());
 }
 
 } // namespace
@@ -226,8 +231,8 @@ bool Tavi_Config::Speichern() {
 
     // Numbers: a box that holds none ends the saving here (what is stored so far stays).
     const std::optional<qint64> port = whole_number(port_->text());
-    if (!port || *port < 0 || *port > 65535) {
-        trace.fail(QStringLiteral("Type mismatch (Encoder Port: '%1')").arg(port_->text()));
+    if (!port || *port < 1 || *port > 65535) {
+        trace.fail(language_text(kNoPortText, port_->text()));
         return false;
     }
     e.setPull_Port(qint32(*port));
@@ -235,8 +240,7 @@ bool Tavi_Config::Speichern() {
     const std::optional<qint64> size = whole_number(fileSize_->text());
     const std::optional<qint64> duration = whole_number(fileDuration_->text());
     if (!size || !duration) {
-        trace.fail(QStringLiteral("Type mismatch (Dateigroesse: '%1', Aufnahmedauer: '%2')")
-                       .arg(fileSize_->text(), fileDuration_->text()));
+        trace.fail(language_text(kNoSizeOrDurationText, fileSize_->text(), fileDuration_->text()));
         return false;
     }
     e.setFileSize(qint32(qBound<qint64>(0, *size, qint64(INT32_MAX))));
@@ -244,7 +248,7 @@ bool Tavi_Config::Speichern() {
     e.setAutowach(autowach_->isChecked());
     const std::optional<double> count = parse_figure(wachTage_->text());
     if (!count) {
-        trace.fail(QStringLiteral("Type mismatch (max. Anzahl: '%1')").arg(wachTage_->text()));
+        trace.fail(language_text(kNoCountText, wachTage_->text()));
         return false;
     }
     e.setAutowachtage(qint16(qBound(0.0, std::round(*count), 32767.0)));
@@ -404,6 +408,8 @@ void Tavi_Config::Profilart_Click(int familyIndex) {
     show_profile_figures();
     if (profil_->currentIndex() >= 0 && profil_->currentIndex() < descriptions_.size())
         profCaption_->setText(descriptions_.at(profil_->currentIndex()));
+    else if (profil_->count() == 0 && encoder_)
+        profCaption_->setText(encoder_->empty_family_reason(familyIndex)); // why it is empty
     else
         profCaption_->clear();
     changed();

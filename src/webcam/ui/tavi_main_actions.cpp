@@ -93,7 +93,7 @@ void Tavi_Main::refresh_anzeige() {
 }
 
 // The push to an ingest: off in grey, connecting and retrying in the transition colour, live
-// in green; a webcam without a push switched on shows "AUS".
+// in green; a webcam without a push switched on shows the off state ("AUS").
 void Tavi_Main::show_push_state() {
     if (!encoder_) return;
     const EncoderPush::State st = encoder_->push().state();

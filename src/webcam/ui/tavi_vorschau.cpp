@@ -38,6 +38,8 @@ constexpr int kButtonHeight = 375;
 constexpr int kAudioFrameHeight = 600;
 constexpr int kLevelTimerMs = 500;
 constexpr int kPreviewIcon = 2; // the navigation bar's preview icon
+// The icon and the buttons of a child window's frame beside its title.
+constexpr int kFrameButtonsPixels = 100;
 
 QSize allowance() {
     return {themed_frame().width, themed_frame().height};
@@ -134,10 +136,22 @@ void Tavi_Vorschau::init() {
     caption_ = languages().caption(LangCaption::T_Vorschau) + u' ' + encoder_->WebcamName;
     setWindowTitle(caption_);
     title_->setText(caption_);
-    const QSize window = preview_window_size(profilePictureSize(), allowance());
+    const QSize window =
+        preview_window_size(profilePictureSize(), allowance(), headingWidthTwips());
     if (child_window_normal(this))
         resize_child_window(this, design_inner_size(window.width(), window.height()));
     laden();
+}
+
+int Tavi_Vorschau::headingWidthTwips() {
+    // The heading beside the icon (500 twips at the strip's right end), and the title of
+    // the window's frame ("Vorschau WEBCAM 1 (160x120)") beside the frame's buttons.
+    const QSize picture = profilePictureSize();
+    const QString frameTitle =
+        caption_ + QStringLiteral(" (%1x%2)").arg(picture.width()).arg(picture.height());
+    const int heading = title_->fontMetrics().horizontalAdvance(caption_) + 4;
+    const int frame = fontMetrics().horizontalAdvance(frameTitle) + kFrameButtonsPixels;
+    return std::max(heading * 15 + 500, frame * 15 - 300);
 }
 
 void Tavi_Vorschau::laden() {

@@ -35,6 +35,8 @@ public:
     void laden();
     // Places the parts for the window's size (also on every resize).
     void layout_controls();
+    // Twips between the margins that the heading and the frame's title need.
+    int headingWidthTwips();
     // The level timer's tick.
     void levelTick();
 

@@ -48,7 +48,9 @@ private slots:
         env = std::make_unique<TempEnv>();
         answers.clearAsked();
         set_dialogs(&answers);
+        env->install_shipped("Lang", {"Deutsch.txt", "English.txt"});
         languages().reset();
+        languages().load_language();
         init_logs();
         for (Log_Class* log : all_logs())
             log->clear_entries();
@@ -73,7 +75,8 @@ private slots:
         Tavi_Logfiles w;
         w.Form_Load(nullptr);
         QCOMPARE(w.size(), QSize(twips(7965 - 120), twips(5685 - 405)));
-        QCOMPARE(w.titleLabel()->text(), QStringLiteral("Logfile ")); // no language loaded
+        QCOMPARE(w.titleLabel()->text(),
+                 "Logfile " + languages().caption(LangCaption::T_LogConfig)); // German
         QCOMPARE(w.tabs()->count(), 3);
 
         const Tavi_Logfiles::Page& status = w.page(0);
@@ -235,7 +238,12 @@ private slots:
             } else {
                 QCOMPARE(status_log().BegrenzungBytes(), 777);
                 QCOMPARE(errorSources(), QStringList{"Tavi_Logfiles / speichern"});
-                QVERIFY2(error_log().entries().last().text.contains(c.text), c.text);
+                // In the program's language (German here).
+                const QString text = QString::fromLatin1(c.text);
+                const QStringList told = {language_text(124, text), language_text(125, text),
+                                          language_text(126, text, 256)};
+                QVERIFY2(told.contains(error_log().entries().last().text), c.text);
+                QVERIFY(told[0].endsWith(QStringLiteral("' ist keine Zahl.")));
             }
         }
     }
@@ -278,6 +286,7 @@ private slots:
         w.Form_Load(nullptr);
         QCOMPARE(w.titleLabel()->text(),
                  "Logfile " + languages().caption(LangCaption::T_LogConfig));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Logfile configuration"));
         QCOMPARE(w.page(2).Log_Checks->text(), QStringLiteral("Log debug messages"));
         QCOMPARE(w.page(1).Uncrititical_Show->text(),
                  QStringLiteral("Show non-critical error messages in a message box"));

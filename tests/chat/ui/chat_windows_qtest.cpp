@@ -164,6 +164,38 @@ private slots:
         QVERIFY(open->option(1)->isChecked());
     }
 
+    // Another program holds the configured port: the server listens on a lower one. The
+    // window shows and stores the configured port, with the port in use beside it.
+    void aFallbackPortIsShownBesideTheConfiguredOne() {
+        chat().close_all();
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::LocalHost, quint16(port)));
+        chat().apply_settings();
+        QVERIFY(chat().listening());
+        const int inUse = chat().listen_socket()->serverPort();
+        QVERIFY(inUse < port);
+        QCOMPARE(chat().ListenPort(), inUse);
+
+        Tavi_Chat_Server w;
+        w.init();
+        QCOMPARE(w.portBox()->text(), QString::number(port));
+        QVERIFY(w.portInUseLabel()->isVisibleTo(&w));
+        QCOMPARE(w.portInUseLabel()->text(), language_text(101, inUse));
+        QVERIFY(!w.applyButton()->isEnabled());
+        // Saving unchanged (as OK does) keeps the configured port; the next start tries it.
+        w.speichern();
+        QCOMPARE(get_setting(kSection, "mvarServerPort", ""), QString::number(port));
+        QCOMPARE(chat().ServerPort(), port);
+
+        // Once the port is free again, a restart takes it and the window shows one port.
+        other.close();
+        w.speichern();
+        w.laden();
+        QCOMPARE(chat().listen_socket()->serverPort(), quint16(port));
+        QCOMPARE(w.portBox()->text(), QString::number(port));
+        QVERIFY(!w.portInUseLabel()->isVisibleTo(&w));
+    }
+
     void aPortThatIsNoNumberStopsAfterTheName() {
         Tavi_Chat_Server w;
         w.init();
@@ -175,7 +207,16 @@ private slots:
         QCOMPARE(get_setting(kSection, "mvarUsername", ""), QStringLiteral("Neu"));
         QCOMPARE(get_setting(kSection, "mvarServerPort", ""), QString::number(port));
         QCOMPARE(get_setting(kSection, "mvarFloodSchutz", "-"), QStringLiteral("-"));
-        QVERIFY(!log_lines(error_log(), "Chat Server / speichern").isEmpty());
+        QCOMPARE(log_lines(error_log(), "Chat Server / speichern"),
+                 QStringList{language_text(100, QStringLiteral("80a"))});
+        // A number that is no port is refused the same way.
+        for (const char* text : {"0", "65536", "-8079"}) {
+            w.portBox()->setText(text);
+            w.speichern();
+            QCOMPARE(get_setting(kSection, "mvarServerPort", ""), QString::number(port));
+            QVERIFY(log_lines(error_log(), "Chat Server / speichern")
+                        .contains(language_text(100, QString::fromLatin1(text))));
+        }
         // Still running as before, with its users.
         QVERIFY(chat().listening());
         QCOMPARE(chat().listen_socket()->serverPort(), quint16(port));
@@ -245,6 +286,20 @@ private slots:
         QCOMPARE(w->chatTextBox()->text(), QString());
         QCOMPARE(column(w->textList(), 0), QStringList{"Chat Admin"});
         QCOMPARE(column(w->textList(), 1), QStringList{"Guten  Tag>"});
+        // The nickname shows whole ("Chat Admin", not "Chat Ad…"); the text takes the rest.
+        QTreeWidget whole;
+        whole.setFont(w->textList()->font());
+        whole.setColumnCount(2);
+        whole.setRootIsDecorated(w->textList()->rootIsDecorated());
+        new QTreeWidgetItem(&whole, {QStringLiteral("Chat Admin"), QString()});
+        whole.resizeColumnToContents(0);
+        QVERIFY2(w->textList()->columnWidth(0) >= whole.columnWidth(0),
+                 qPrintable(QStringLiteral("%1 < %2 (list %3)")
+                                .arg(w->textList()->columnWidth(0))
+                                .arg(whole.columnWidth(0))
+                                .arg(w->textList()->width())));
+        QCOMPARE(w->textList()->columnWidth(0) + w->textList()->columnWidth(1),
+                 w->textList()->width() - twips(900));
         QVERIFY(has_line(status_log(), "Chat Text", "Chat Admin (127.0.0.1) :  Guten  Tag>"));
         // Enter sends as well; an empty text sends nothing.
         w->chatTextBox()->setFocus();

@@ -13,11 +13,15 @@
 #include "core/themed_frame.h"
 #include "core/ui/child_window.h"
 #include "core/ui/design_geometry.h"
+#include "core/ui/local_page.h"
+#include "core/ui/page_preview.h"
 #include "core/ui/translate_window.h"
 #include "platform/desktop.h"
 #include "support/log_lines.h"
+#include "support/sample_webcam.h"
 #include "support/temp_env.h"
 #include "support/test_window_host.h"
+#include "support/web_view_checks.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +30,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTextBrowser>
+#include <QWebEngineView>
 
 #include <memory>
 
@@ -51,9 +55,13 @@ class TaviKonferenzTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { themed_frame() = ThemedFrame{100, 100, true}; }
+    void initTestCase() {
+        themed_frame() = ThemedFrame{100, 100, true};
+        loopbackOnly = std::make_unique<LoopbackOnlyBrowser>();
+    }
 
     void init() {
+        loopbackOnly->clear();
         env = std::make_unique<TempEnv>();
         env->install_shipped("Lang", {"Deutsch.txt", "English.txt"});
         env->install_shipped("Templates", {"Konferenz_Template.html"});
@@ -78,6 +86,8 @@ private slots:
     }
     void cleanup() {
         konferenz.reset();
+        if (webcam && webcam->IsRunning()) webcam->stoppe_Encoder();
+        webcam.reset();
         encoder.reset();
         set_authorization_check({});
         set_mail_program({});
@@ -107,7 +117,7 @@ private slots:
         QCOMPARE(w.tipBox(0)->FillColor(), vb_colour(0xC0C0FF));
         QCOMPARE(w.onlineField()->Caption(), QStringLiteral("OnlineStatus:"));
         QCOMPARE(w.onlineField()->Prozent_Text(), 50);
-        QVERIFY(!w.browser()->openLinks());
+        QCOMPARE(w.browser()->objectName(), QStringLiteral("WebBrowser1"));
     }
 
     void resizingFollowsTheWindow() {
@@ -178,8 +188,9 @@ private slots:
 
         // The page is generated and shown.
         QVERIFY(QFile::exists(konferenz->zielpfad_datei()));
-        QCOMPARE(w->browser()->source(), QUrl::fromLocalFile(konferenz->zielpfad_datei()));
-        const QString shown = w->browser()->toPlainText();
+        QTRY_VERIFY_WITH_TIMEOUT(w->browser()->loadDone(), 20000);
+        QCOMPARE(w->browser()->url(), QUrl::fromLocalFile(konferenz->zielpfad_datei()));
+        const QString shown = page_text(w->browser()->page());
         QVERIFY(shown.contains("WEBCAM 1"));
         QVERIFY(shown.contains("REMOTE"));
         QVERIFY(shown.contains("http://10.0.0.9:8081"));
@@ -203,6 +214,44 @@ private slots:
         QCOMPARE(main.findChildren<Tavi_Konferenz*>().size(), 2);
         QCOMPARE(konferenz_window("WEBCAM 2")->ipBox(0)->text(),
                  QStringLiteral("http://192.168.7.20:8081"));
+    }
+
+    // A running webcam: the conference view plays its video, and the partner's, each loaded
+    // from its stream address (the partner here the same engine at 127.0.0.2), and both move.
+    void livePicturesOfBothWebcams() {
+        startSampleWebcam();
+        if (QTest::currentTestFailed()) return;
+        const QString port = QString::number(webcam->pullPort());
+        konferenz->set_url_Meine("http://127.0.0.1:" + port);
+        konferenz->set_url_Teilnehmer("http://127.0.0.2:" + port);
+        TestWindowHost main;
+        showHost(main);
+        open_konferenz_window(main, *konferenz);
+        Tavi_Konferenz* w = konferenz_window("WEBCAM 1");
+        QVERIFY(w);
+        QCOMPARE(w->tabs()->currentIndex(), 0);
+        QString why;
+        QVERIFY2(live_picture_moves(w->browser(), "td.cam video", &why), qPrintable(why));
+        QVERIFY2(live_picture_moves(w->browser(), "td.cam + td.cam video", &why), qPrintable(why));
+        QVERIFY(loopbackOnly->blocked().isEmpty());
+        auto browsers = [&] {
+            return int(webcam->get_statistics().clientKinds.count(QStringLiteral("browser (MP4)")));
+        };
+        QTRY_COMPARE(browsers(), 2);
+
+        // A closed window watches no more; opened again, it shows the pictures anew.
+        w->cancelButton()->click();
+        QVERIFY(!child_window_visible(w));
+        QTRY_COMPARE_WITH_TIMEOUT(browsers(), 0, 10000);
+        open_konferenz_window(main, *konferenz);
+        QCOMPARE(konferenz_window("WEBCAM 1"), w);
+        QVERIFY2(live_picture_moves(w->browser(), "td.cam video", &why), qPrintable(why));
+        QTRY_COMPARE(browsers(), 2);
+        // So does a view on another tab.
+        w->tabs()->setCurrentIndex(1);
+        QTRY_COMPARE_WITH_TIMEOUT(browsers(), 0, 10000);
+        w->tabs()->setCurrentIndex(0);
+        QVERIFY2(live_picture_moves(w->browser(), "td.cam video", &why), qPrintable(why));
     }
 
     void applyStoresAndWarnsOnceAboutAddresses() {
@@ -269,7 +318,8 @@ private slots:
         konferenz->set_url_Teilnehmer("http://neu.example.org:8085");
         w->refreshButton()->click();
         QVERIFY(read_all(konferenz->zielpfad_datei()).contains("http://neu.example.org:8085"));
-        QVERIFY(w->browser()->toPlainText().contains("http://neu.example.org:8085"));
+        QTRY_VERIFY_WITH_TIMEOUT(w->browser()->loadDone(), 20000);
+        QVERIFY(page_text(w->browser()->page()).contains("http://neu.example.org:8085"));
         QCOMPARE(w->onlineField()->Text(), QStringLiteral("OFFLINE"));
         // Return presses Refresh.
         konferenz->set_url_Teilnehmer("http://enter.example.org:1");
@@ -277,7 +327,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&main));
         w->tabs()->setFocus();
         QTest::keyClick(w->tabs(), Qt::Key_Return);
-        QVERIFY(w->browser()->toPlainText().contains("http://enter.example.org:1"));
+        QTRY_VERIFY_WITH_TIMEOUT(w->browser()->loadDone(), 20000);
+        QVERIFY(page_text(w->browser()->page()).contains("http://enter.example.org:1"));
     }
 
     void mailButtonHandsThePageToTheMailProgram() {
@@ -332,26 +383,39 @@ private slots:
         const QString out = env->root() + "/opened";
         set_shell_opener(stand_in(env->root(), "opener", out));
 
-        // The partner's stream: a playlist with its address goes to the desktop.
-        emit w->browser()->anchorClicked(QUrl("http://10.0.0.9:8081"));
+        QTRY_VERIFY_WITH_TIMEOUT(w->browser()->loadDone(), 20000);
+        QWebEngineView* view = w->browser()->view();
+        const QUrl page = QUrl::fromLocalFile(konferenz->zielpfad_datei());
+
+        // The partner's stream (its link in the page): a playlist with its address goes to
+        // the desktop.
+        QVERIFY(click_link(view, "http://10.0.0.9:8081"));
         const QString playlist = env->programDir() + "/Temp/Konferenz_WEBCAM_1_2.m3u";
         QTRY_COMPARE(QString::fromUtf8(read_all(out)), playlist + "\n");
         QCOMPARE(read_all(playlist), QByteArray("#EXTM3U\nhttp://10.0.0.9:8081\n"));
         QFile::remove(out);
 
-        // An ordinary web page opens as it is; other links do nothing.
-        emit w->browser()->anchorClicked(QUrl("https://www.videolan.org/"));
+        // An ordinary web page opens as it is; other links do nothing. The view stays on
+        // the page.
+        QVERIFY(click_link(view, "https://www.videolan.org/"));
         QTRY_COMPARE(QString::fromUtf8(read_all(out)),
                      QStringLiteral("https://www.videolan.org/\n"));
         QFile::remove(out);
-        emit w->browser()->anchorClicked(QUrl("file:///etc/passwd"));
-        emit w->browser()->anchorClicked(QUrl("about:blank"));
+        for (const char* link : {"file:///etc/passwd", "about:blank"}) {
+            QVERIFY(click_link(view, QString::fromLatin1(link)));
+            QTRY_VERIFY_WITH_TIMEOUT(has_line(debug_log(), "Konferenz WEBCAM 1",
+                                              QStringLiteral("link not followed: ") + link),
+                                     10000);
+            // Still (or again, after about:blank) on the page.
+            QTRY_COMPARE_WITH_TIMEOUT(w->browser()->url(), page, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(page_text(w->browser()->page()).contains("REMOTE"), 10000);
+        }
         QTest::qWait(200);
         QVERIFY(!QFile::exists(out));
 
         // No media player: a warning naming the stream.
         set_shell_opener(stand_in(env->root(), "noplayer", out, 3));
-        emit w->browser()->anchorClicked(QUrl("http://192.168.7.20:8080"));
+        QVERIFY(click_link(view, "http://192.168.7.20:8080"));
         QTRY_COMPARE(answers->asked().size(), 1);
         QVERIFY(answers->asked()[0].text.startsWith(languages().text(95)));
         QVERIFY(answers->asked()[0].text.endsWith("http://192.168.7.20:8080"));
@@ -417,6 +481,8 @@ private slots:
         w.init(*konferenz);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY_WITH_TIMEOUT(w.browser()->loadDone(), 20000);
+        QTest::qWait(400); // the offscreen browser paints a moment after loading
         for (int tab = 0; tab < 3; ++tab) {
             w.tabs()->setCurrentIndex(tab);
             QTest::qWait(50);
@@ -428,6 +494,14 @@ private slots:
     }
 
 private:
+    // The webcam as the program runs it, in place of the fake.
+    void startSampleWebcam() {
+        encoder.reset();
+        QString why;
+        webcam = start_sample_webcam(*env, QStringLiteral("WEBCAM 1"), &why);
+        QVERIFY2(webcam, qPrintable(why));
+    }
+
     static void showHost(TestWindowHost& main) {
         main.resize(1400, 1000);
         main.show();
@@ -438,6 +512,8 @@ private:
     std::unique_ptr<ScriptedDialogs> answers;
     std::unique_ptr<FakeEncoder> encoder;
     std::unique_ptr<Konferenz_Class> konferenz;
+    std::unique_ptr<Encoder_Class> webcam;
+    std::unique_ptr<LoopbackOnlyBrowser> loopbackOnly;
 };
 
 QTEST_MAIN(TaviKonferenzTest)

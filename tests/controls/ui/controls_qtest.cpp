@@ -98,6 +98,29 @@ private slots:
         QCOMPARE(QColor(tip.grab().toImage().pixel(100, 16)), QColor(255, 255, 192));
     }
 
+    // A text that needs more lines in this font than the design's margins leave room for
+    // takes the margins' room, up to a pixel from the box's edge.
+    void tipBoxTextTakesTheRoomItNeeds() {
+        Tip tip;
+        tip.setCaption(QStringLiteral("Die Werte werden jede Sekunde aktualisiert."));
+        tip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tip));
+        // Two lines at 188 pixels.
+        QCOMPARE(tip.label()->heightForWidth(188), 2 * tip.label()->fontMetrics().lineSpacing());
+        for (const int height : {30, 32, 36}) {
+            tip.resize(200, height);
+            const QRect r = tip.label()->geometry();
+            QCOMPARE(r.left(), 6);
+            QCOMPARE(r.width(), 188);
+            QVERIFY2(r.height() >= tip.label()->heightForWidth(188),
+                     qPrintable(QString::number(height)));
+            QVERIFY(r.top() >= 1 && r.bottom() <= height - 2);
+        }
+        // A box too low even so keeps the label inside.
+        tip.resize(200, 16);
+        QCOMPARE(tip.label()->geometry(), QRect(6, 1, 188, 14));
+    }
+
     void tipsSettingHidesOnlyOrdinaryTips() {
         QWidget window;
         auto* ordinary = new Tip(&window);

@@ -255,7 +255,7 @@ private slots:
         auto* w = host->findChild<Tavi_Grabber*>();
         QVERIFY(w);
         QVERIFY(child_window_visible(w));
-        QCOMPARE(w->windowTitle(), QStringLiteral("GrabberWEBCAM 1"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Grabber WEBCAM 1"));
     }
 
     void englishTexts() {

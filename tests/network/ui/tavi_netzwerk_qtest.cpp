@@ -10,6 +10,7 @@
 #include "core/themed_frame.h"
 #include "core/ui/child_window.h"
 #include "core/ui/translate_window.h"
+#include "support/contrast.h"
 #include "support/temp_env.h"
 #include "support/test_window_host.h"
 
@@ -97,6 +98,28 @@ private slots:
         QCOMPARE(w->onlineField()->Text(), QStringLiteral("OFFLINE"));
         QVERIFY(w->grab().save(QDir::tempPath() + "/tavi_netzwerk.png"));
         w->close_window();
+    }
+
+    // The online state stays readable on each of its colours (WCAG: at least 4.5:1).
+    void onlineStateIsReadableOnItsColour() {
+        TestWindowHost host;
+        host.resize(1200, 900);
+        host.show();
+        for (bool online : {true, false}) {
+            netzwerk().set_online_probe([online] { return online; });
+            open_netzwerk_window(host);
+            Tavi_Netzwerk* w = netzwerk_window();
+            QVERIFY(w);
+            QCOMPARE(w->onlineField()->Text(),
+                     online ? QStringLiteral("ONLINE") : QStringLiteral("OFFLINE"));
+            const QPalette shown = w->onlineField()->valueBox()->palette();
+            const double ratio =
+                contrast_ratio(shown.color(QPalette::Text), shown.color(QPalette::Base));
+            QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 at %2:1")
+                                                  .arg(w->onlineField()->Text(),
+                                                       QString::number(ratio, 'f', 2))));
+            w->close_window();
+        }
     }
 
     void checkBoxesSwitchTheirComboAndEditsEnableApply() {

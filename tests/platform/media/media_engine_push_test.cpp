@@ -4,7 +4,9 @@
 
 #include "engine_fixture.h"
 #include "platform/media/push_output.h"
+#include "support/recording_relay.h"
 #include "support/rtmp_ingest.h"
+#include "support/rtmp_messages.h"
 #include "support/test_peers.h"
 
 #include <QDir>
@@ -213,6 +215,95 @@ TEST_F(EnginePush, StalledIngestDropsGroupsNotTheLocalStream) {
     EXPECT_TRUE(waitFor([&] { return push.count(media::PushEvent::Live) >= 2; }, 40000))
         << push.texts.join(u'\n').toStdString();
     e.stop();
+}
+
+// A stop ends the push as a publisher should: the ingest (behind a relay that records what it
+// is sent) gets FCUnpublish and deleteStream last, as from FFmpeg's own command line ending a
+// stream, not a dropped connection.
+TEST_F(EnginePush, StopUnpublishesAsTheFfmpegCommandLineDoes) {
+    // The reference: an H.264 and AAC file sent by `ffmpeg -re … -c copy -f flv`.
+    const QString flv = dir.path() + QStringLiteral("/reference.flv");
+    const RunResult made =
+        run(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+             QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("testsrc=size=320x240:rate=15:duration=2"), QStringLiteral("-f"),
+             QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=2"),
+             QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-g"),
+             QStringLiteral("15"), QStringLiteral("-c:a"), QStringLiteral("aac"), flv},
+            30000);
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    RecordingRelay reference(ingest.rtmpPort());
+    ASSERT_GT(reference.port(), 0);
+    const RunResult sent =
+        run(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-re"),
+             QStringLiteral("-i"), flv, QStringLiteral("-c"), QStringLiteral("copy"),
+             QStringLiteral("-f"), QStringLiteral("flv"),
+             QStringLiteral("rtmp://127.0.0.1:%1/live/reference").arg(reference.port())},
+            30000);
+    ASSERT_EQ(sent.exitCode, 0) << sent.err.toStdString();
+    ASSERT_TRUE(waitFor([&] { return reference.ended(0); }, 10000));
+    const RtmpClientStream ffmpeg = readRtmpClientStream(reference.sent(0));
+    EXPECT_TRUE(ffmpeg.unpublished()) << ffmpeg.commands.join(u' ').toStdString();
+    EXPECT_TRUE(ffmpeg.endsWhole);
+    EXPECT_GT(ffmpeg.videoMessages, 20);
+
+    RecordingRelay relay(ingest.rtmpPort());
+    media::MediaEngine e;
+    PushLog push;
+    push.attach(e);
+    configure(e, QStringLiteral("rtmp://127.0.0.1:%1/live/cam4").arg(relay.port()));
+    ASSERT_TRUE(e.start());
+    ASSERT_TRUE(waitFor([&] { return push.count(media::PushEvent::Live) == 1; }, 15000))
+        << push.texts.join(u'\n').toStdString();
+    ASSERT_TRUE(waitFor([&] { return e.statistics().push.bytes > 50000; }, 15000));
+    e.stop();
+    ASSERT_TRUE(waitFor([&] { return relay.ended(0); }, 10000));
+    const RtmpClientStream ours = readRtmpClientStream(relay.sent(0));
+    EXPECT_TRUE(ours.unpublished()) << ours.commands.join(u' ').toStdString();
+    EXPECT_TRUE(ours.endsWhole) << "no message cut off";
+    EXPECT_GT(ours.videoMessages, 10);
+    EXPECT_EQ(ours.commands.first(), QStringLiteral("connect"));
+    EXPECT_EQ(relay.connections(), 1);
+}
+
+// An ingest that no longer takes anything (the relay in front of it stops reading, the push's
+// socket fills): a stop still ends within the push's grace time (2 s) plus a margin, though
+// neither the packet being written nor the unpublish messages can go out.
+TEST_F(EnginePush, StopWithADeadIngestEndsWithinTheGraceTime) {
+    RecordingRelay relay(ingest.rtmpPort(), 4096);
+    media::MediaEngine e;
+    PushLog push;
+    push.attach(e);
+    configure(e, QStringLiteral("rtmp://127.0.0.1:%1/live/cam5").arg(relay.port()), 4000000);
+    ASSERT_TRUE(e.start());
+    ASSERT_TRUE(waitFor([&] { return push.count(media::PushEvent::Live) == 1; }, 15000))
+        << push.texts.join(u'\n').toStdString();
+    relay.stall();
+    // The socket fills (its send buffer grows by steps for a while, so a write may still go
+    // out after a pause of a few seconds); once nothing has gone out for 5 s the sender is held
+    // in a write that has 5 s left before the write timeout gives the connection up.
+    uint64_t bytes = 0;
+    QElapsedTimer still;
+    still.start();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const uint64_t now = e.statistics().push.bytes;
+            if (now != bytes) {
+                bytes = now;
+                still.restart();
+            }
+            return still.elapsed() >= 5000;
+        },
+        40000))
+        << "the push never stalled";
+    ASSERT_EQ(push.count(media::PushEvent::Lost), 0) << "stopped while the write still waits";
+    QElapsedTimer stopping;
+    stopping.start();
+    e.stop();
+    EXPECT_LT(stopping.elapsed(), 2000 + 2000);
+    EXPECT_EQ(e.statistics().push.state, int(media::PushState::Off));
 }
 
 // Addresses that cannot take the push: an Error-worthy event without the key, the local

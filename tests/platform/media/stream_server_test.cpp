@@ -22,6 +22,9 @@ protected:
         m_port = media_test::freePort();
         ASSERT_TRUE(m_server.listen(m_port, &error)) << error.toStdString();
     }
+    // Counted by handlers: declared before the server, so it outlives the server's last
+    // disconnect (the server's destructor closes the viewers still connected).
+    std::atomic<int> m_disconnected{0};
     StreamServer m_server;
     int m_port = 0;
 };
@@ -51,7 +54,7 @@ TEST_F(StreamServerTest, JoinerGetsHeaderAndKeyFrameCacheAtOnceThenLiveDataInOrd
 }
 
 TEST_F(StreamServerTest, ViewerThatDoesNotReadIsDroppedWhileOthersGetEverything) {
-    std::atomic<int> disconnected{0};
+    std::atomic<int>& disconnected = m_disconnected;
     m_server.close();
     m_server.setHandlers({nullptr, [&](const QString&, ViewerKind) { ++disconnected; }});
     m_server.setBacklogLimit(64 * 1024);
@@ -158,6 +161,89 @@ TEST_F(StreamServerTest, WindowsMediaClientsGetTheFramedStreamBesidePlainViewers
         kinds.push_back(c.kind);
     std::sort(kinds.begin(), kinds.end());
     EXPECT_EQ(kinds, (std::vector<ViewerKind>{ViewerKind::Player, ViewerKind::WindowsMedia}));
+}
+
+namespace {
+// The chunks of a framed body: each is 4 bytes of type and length, then `length` bytes. A
+// piece cut short at the end comes out as it is.
+std::vector<std::string> chunksOf(const std::string& body) {
+    std::vector<std::string> chunks;
+    size_t at = 0;
+    while (at < body.size()) {
+        size_t size = body.size() - at;
+        if (size >= 4)
+            size = std::min<size_t>(size, 4 + (uint8_t(body[at + 2]) | uint8_t(body[at + 3]) << 8));
+        chunks.push_back(body.substr(at, size));
+        at += size;
+    }
+    return chunks;
+}
+} // namespace
+
+// At close() a Windows Media viewer gets everything published before it, then the
+// end-of-stream chunk, and then the connection ends; a plain viewer beside it is closed as
+// before, with nothing framed; a Windows Media viewer that does not read holds close() up for a
+// short grace at most.
+TEST_F(StreamServerTest, CloseEndsWindowsMediaViewersWithTheEndOfStreamChunk) {
+    std::atomic<int>& disconnected = m_disconnected;
+    m_server.close();
+    m_server.setHandlers({nullptr, [&](const QString&, ViewerKind) { ++disconnected; }});
+    m_server.setBacklogLimit(64 * 1024 * 1024); // nobody is dropped for being behind
+    QString error;
+    ASSERT_TRUE(m_server.listen(m_port, &error)) << error.toStdString();
+    m_server.setHeader(QByteArray("HEADER"));
+    m_server.publish(packet('K', 100, true));
+
+    Viewer framed(m_port, kPlay), plain(m_port), stalled(m_port, kPlay, 4096);
+    ASSERT_TRUE(framed.ok() && plain.ok() && stalled.ok());
+    ASSERT_TRUE(waitFor([&] { return m_server.clientCount() == 3; }));
+    std::string framedBody = chunk(ChunkType::Header, 0, 0x0C, "HEADER") +
+                             chunk(ChunkType::Data, 0, 0, std::string(100, 'K'));
+    std::string plainBody = "HEADER" + std::string(100, 'K');
+    ASSERT_EQ(framed.readBody(framedBody.size()), framedBody);
+    ASSERT_EQ(plain.readBody(plainBody.size()), plainBody);
+
+    // 3.2 MB, far more than the stalled viewer's buffers hold, published right before close():
+    // much of it is still queued (a fan-out tick holds it back, or the socket is full).
+    constexpr int kPackets = 400;
+    for (int i = 0; i < kPackets; ++i) {
+        const std::string bytes(8000, char('a' + i % 26));
+        auto p = std::make_shared<AsfPacket>();
+        p->bytes.assign(bytes.begin(), bytes.end());
+        m_server.publish(p);
+        framedBody += chunk(ChunkType::Data, uint32_t(1 + i), 0, bytes);
+        plainBody += bytes;
+    }
+    std::thread framedReader([&] { framed.readToEnd(); });
+    std::thread plainReader([&] { plain.readToEnd(); });
+    const auto began = Clock::now();
+    m_server.close();
+    const auto took = Clock::now() - began;
+    framedReader.join();
+    plainReader.join();
+
+    EXPECT_LT(took, std::chrono::milliseconds(1000 + 1500))
+        << "a viewer that does not read holds close() for the grace time at most";
+    EXPECT_EQ(disconnected, 3);
+    const std::vector<uint8_t> endChunk = endOfStreamChunk();
+    const std::string end(endChunk.begin(), endChunk.end());
+    ASSERT_TRUE(framed.closed());
+    const std::string& got = framed.readBody(0);
+    const std::vector<std::string> chunks = chunksOf(got);
+    ASSERT_FALSE(chunks.empty());
+    EXPECT_TRUE(chunks.back() == end)
+        << "the last chunk before the close ends the stream, not one of " << chunks.back().size()
+        << " bytes starting " << chunks.back().substr(0, 2);
+    EXPECT_EQ(chunks.size(), 1 + 1 + size_t(kPackets) + 1);
+    EXPECT_TRUE(got == framedBody + end) << "everything published came before the end";
+
+    ASSERT_TRUE(plain.closed());
+    const std::string& plainGot = plain.readBody(0);
+    EXPECT_EQ(plainGot, plainBody.substr(0, plainGot.size()))
+        << "nothing framed for a plain viewer";
+
+    ASSERT_TRUE(stalled.readToEnd()) << "the viewer that does not read is closed all the same";
+    EXPECT_FALSE(stalled.readBody(0).ends_with(end));
 }
 
 namespace {

@@ -1,7 +1,9 @@
 // tavi-cast --push: the command line's push to an RTMP ingest (nginx with the RTMP module).
 
 #include "support/media_support.h"
+#include "support/recording_relay.h"
 #include "support/rtmp_ingest.h"
+#include "support/rtmp_messages.h"
 #include "support/test_peers.h"
 
 #include <QFile>
@@ -69,6 +71,28 @@ TEST(TaviCastPush, SendsH264AndAacToTheIngestAndReportsIt) {
     EXPECT_TRUE(out.contains("push CONNECTING rtmp://127.0.0.1:")) << out.toStdString();
     EXPECT_TRUE(out.contains("statistics push state 2")) << out.toStdString();
     EXPECT_FALSE(out.contains("castkey")) << "the key is never printed";
+}
+
+// At the end of its run tavi-cast unpublishes the stream: through a relay that records what the
+// ingest is sent, FCUnpublish and deleteStream come last.
+TEST(TaviCastPush, TheEndOfARunUnpublishesTheStream) {
+    ensureApp();
+    RtmpIngest ingest;
+    if (!ingest.start()) TAVI_PEER_MISSING(ingest.error().toStdString());
+    RecordingRelay relay(ingest.rtmpPort());
+    ASSERT_GT(relay.port(), 0);
+    const RunResult r =
+        run(buildDir() + QStringLiteral("/tavi-cast"),
+            castArgs(QStringLiteral("rtmp://127.0.0.1:%1/live/castend").arg(relay.port())) +
+                QStringList{QStringLiteral("--seconds"), QStringLiteral("5")},
+            30000);
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    ASSERT_TRUE(r.out.contains("push LIVE")) << r.out.toStdString();
+    ASSERT_TRUE(waitFor([&] { return relay.ended(0); }, 10000));
+    const RtmpClientStream sent = readRtmpClientStream(relay.sent(0));
+    EXPECT_TRUE(sent.unpublished()) << sent.commands.join(u' ').toStdString();
+    EXPECT_TRUE(sent.endsWhole);
+    EXPECT_GT(sent.videoMessages, 20);
 }
 
 TEST(TaviCastPush, AWrongHostIsReportedAndTheLocalStreamRuns) {

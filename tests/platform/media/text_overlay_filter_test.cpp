@@ -153,6 +153,28 @@ TEST(TextOverlayFilter, DateAndTimeModeShowsTheClockAndFollowsIt) {
     EXPECT_GT(changed_pixels(clockPicture.get(), drawn(clockFilter).get(), 0, 0, W, H), 0);
 }
 
+// The program hands the form of its language; the picture shows the clock in that form.
+TEST(TextOverlayFilter, DateAndTimeModeWritesTheGivenForm) {
+    const qint64 now = 1797163200; // 13 December 2026
+    const QString english = QStringLiteral("dd/MM/yyyy HH:mm:ss");
+    TextOverlayFilter clockFilter;
+    clockFilter.setClock([&] { return now; });
+    QVariantMap s = textSettings(QString(), 1);
+    s["OverlayMode"] = "1";
+    s["DateTimeFormat"] = english;
+    clockFilter.configure(s);
+    const FramePtr clockPicture = drawn(clockFilter);
+
+    TextOverlayFilter englishText;
+    englishText.configure(textSettings(TextOverlayFilter::clockText(now, english), 1));
+    EXPECT_EQ(changed_pixels(clockPicture.get(), drawn(englishText).get(), 0, 0, W, H), 0);
+    TextOverlayFilter germanText;
+    germanText.configure(textSettings(TextOverlayFilter::clockText(now), 1));
+    EXPECT_GT(changed_pixels(clockPicture.get(), drawn(germanText).get(), 0, 0, W, H), 0);
+    EXPECT_TRUE(TextOverlayFilter::clockText(now, english).startsWith("13/12/2026"));
+    EXPECT_TRUE(TextOverlayFilter::clockText(now).startsWith("13.12.2026"));
+}
+
 TEST(TextOverlayFilter, ClockTextIsTheLocalTimeAcrossDaylightSavingChanges) {
     const QByteArray saved = qgetenv("TZ");
     qputenv("TZ", "Europe/Berlin");

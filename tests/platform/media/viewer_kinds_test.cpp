@@ -33,9 +33,15 @@ public:
                          QStringLiteral("90")});
         m_running = m_process.waitForStarted(5000) && waitForOutput("state 2 RUNNING", 10000);
     }
-    ~Cast() {
+    ~Cast() { stop(); }
+    // Ends the broadcast as the operator does (SIGTERM: the engine stops); true when it ended.
+    bool stop() {
+        if (m_process.state() == QProcess::NotRunning) return true;
         m_process.terminate();
-        if (!m_process.waitForFinished(5000)) m_process.kill();
+        if (m_process.waitForFinished(5000)) return true;
+        m_process.kill();
+        m_process.waitForFinished(5000);
+        return false;
     }
     bool running() const { return m_running; }
     int port() const { return m_port; }
@@ -178,4 +184,71 @@ TEST(ViewerKinds, PlayersShowThePicture) {
     const QByteArray err = ffplay.readAllStandardError();
     EXPECT_TRUE(err.contains("Video: wmv2")) << err.right(2000).toStdString();
     EXPECT_TRUE(err.contains("A-V:")) << "ffplay did not play: " << err.right(2000).toStdString();
+}
+
+// VLC over mmsh:// ends cleanly when the broadcast stops: its mmsh access reads the
+// end-of-stream chunk ("EOF", a warning) instead of a broken connection ("cannot read data",
+// an error; one such line is normal before, when the describe answer ends).
+TEST(ViewerKinds, VlcOverMmshEndsCleanlyWhenTheBroadcastStops) {
+    const QString cvlc = QStandardPaths::findExecutable(QStringLiteral("cvlc"));
+    if (cvlc.isEmpty()) TAVI_PEER_MISSING("VLC (vlc-bin vlc-plugin-base) is not installed");
+    Cast cast;
+    ASSERT_TRUE(cast.running()) << cast.output().toStdString();
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QFile::setPermissions(home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                           QFileDevice::WriteOther | QFileDevice::ExeOther);
+    QStringList args = {QStringLiteral("-I"),
+                        QStringLiteral("dummy"),
+                        QStringLiteral("--vout=dummy"),
+                        QStringLiteral("--no-audio"),
+                        QStringLiteral("--play-and-exit"),
+                        QStringLiteral("-vv"),
+                        cast.url("mmsh")};
+    QString program = cvlc;
+    if (::geteuid() == 0) { // VLC refuses root: as nobody, with a home it may write
+        args = QStringList{QStringLiteral("-u"),
+                           QStringLiteral("nobody"),
+                           QStringLiteral("--"),
+                           QStringLiteral("env"),
+                           QStringLiteral("HOME=") + home.path(),
+                           cvlc} +
+               args;
+        program = QStringLiteral("runuser");
+    }
+    QProcess vlc;
+    vlc.setProcessChannelMode(QProcess::MergedChannels);
+    vlc.start(program, args);
+    ASSERT_TRUE(vlc.waitForStarted(5000));
+    QByteArray log;
+    const bool playing = waitFor(
+        [&] {
+            log += vlc.readAll();
+            return log.contains("Received first picture") || vlc.state() == QProcess::NotRunning;
+        },
+        20000);
+    const qsizetype playingAt = log.indexOf("Received first picture");
+    if (!playing || playingAt < 0) {
+        vlc.kill();
+        vlc.waitForFinished(5000);
+        FAIL() << "VLC does not play: " << log.right(3000).toStdString();
+    }
+    EXPECT_TRUE(cast.stop());
+    const bool ended = waitFor(
+        [&] {
+            log += vlc.readAll();
+            return vlc.state() == QProcess::NotRunning;
+        },
+        20000);
+    if (!ended) {
+        vlc.kill();
+        vlc.waitForFinished(5000);
+    }
+    log += vlc.readAll();
+    EXPECT_TRUE(ended) << "VLC goes on after the broadcast stopped";
+    const QByteArray afterwards = log.mid(playingAt);
+    EXPECT_TRUE(afterwards.contains("access_mms stream warning: EOF"))
+        << afterwards.right(3000).toStdString();
+    EXPECT_FALSE(afterwards.contains("cannot read data")) << afterwards.right(3000).toStdString();
 }

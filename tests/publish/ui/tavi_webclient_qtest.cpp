@@ -1,5 +1,4 @@
 #include "../fake_encoder_view.h"
-#include "support/fake_secret_store.h"
 #include "core/busy_pointer.h"
 #include "core/dialogs.h"
 #include "core/languages.h"
@@ -9,17 +8,21 @@
 #include "core/themed_frame.h"
 #include "core/ui/child_window.h"
 #include "core/ui/design_geometry.h"
+#include "core/ui/local_page.h"
+#include "core/ui/page_preview.h"
 #include "network/netzwerk.h"
 #include "platform/desktop.h"
 #include "publish/ftp_password.h"
 #include "publish/site_transfer.h"
-#include "publish/ui/page_preview.h"
 #include "publish/ui/tavi_webclient.h"
 #include "publish/ui/webclient_windows.h"
 #include "publish/webclient_class.h"
+#include "support/fake_secret_store.h"
 #include "support/log_lines.h"
+#include "support/sample_webcam.h"
 #include "support/temp_env.h"
 #include "support/test_window_host.h"
+#include "support/web_view_checks.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -32,6 +35,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <memory>
@@ -46,18 +50,6 @@ QString stored(const char* key) {
     return get_setting(kSection, QString::fromLatin1(key), QStringLiteral("<none>"));
 }
 
-// The page's text as the embedded browser has it (after its script ran).
-QString page_text(PagePreview* preview) {
-    QString text;
-    bool done = false;
-    preview->view()->page()->toPlainText([&](const QString& t) {
-        text = t;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 10000)) return QStringLiteral("<no page text>");
-    return text;
-}
-
 } // namespace
 
 class TaviWebClientTest : public QObject {
@@ -68,6 +60,8 @@ private:
     std::unique_ptr<TestWindowHost> host;
     std::unique_ptr<FakeEncoderView> encoder;
     std::unique_ptr<WebClient_Class> client;
+    std::unique_ptr<LoopbackOnlyBrowser> loopbackOnly;
+    std::unique_ptr<Encoder_Class> webcam;
     FakeSecretStore keyring;
     ScriptedDialogs answers;
 
@@ -76,11 +70,31 @@ private:
         return webclient_window(*client);
     }
     QString program(const QString& rel) const { return env->programDir() + u'/' + rel; }
+    // The webcam as the program runs it, in place of the fake.
+    void startSampleWebcam() {
+        encoder.reset();
+        QString why;
+        webcam = start_sample_webcam(*env, QStringLiteral("WEBCAM 1"), &why);
+        QVERIFY2(webcam, qPrintable(why));
+    }
+    // A program that writes its arguments, one a line, into `out`.
+    QString standIn(const QString& name, const QString& out) {
+        const QString path = env->root() + u'/' + name;
+        write_all(path, QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '%1'\n")
+                            .arg(out)
+                            .toUtf8());
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
 
 private slots:
-    void initTestCase() { themed_frame() = ThemedFrame{100, 100, true}; }
+    void initTestCase() {
+        themed_frame() = ThemedFrame{100, 100, true};
+        loopbackOnly = std::make_unique<LoopbackOnlyBrowser>();
+    }
 
     void init() {
+        loopbackOnly->clear();
         env = std::make_unique<TempEnv>();
         env->install_shipped("Lang", {"Deutsch.txt", "English.txt"});
         env->install_shipped("Templates", {"WebClient_Template.html", "offline.wmv"});
@@ -112,6 +126,8 @@ private slots:
     }
     void cleanup() {
         client.reset();
+        if (webcam && webcam->IsRunning()) webcam->stoppe_Encoder();
+        webcam.reset();
         encoder.reset();
         uninstall_webclient_windows(*host);
         host.reset();
@@ -146,7 +162,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w->browser()->loadDone(), 20000);
         QVERIFY(w->browser()->loadOk());
         QCOMPARE(w->browser()->url(), QUrl::fromLocalFile(page));
-        const QString text = page_text(w->browser());
+        const QString text = page_text(w->browser()->page());
         QVERIFY2(text.contains("WEBCAM 1"), qPrintable(text));
         QVERIFY2(text.contains("Die Webcam sendet gerade nicht"), qPrintable(text));
 
@@ -170,6 +186,52 @@ private slots:
         QCOMPARE(open(), w);
         QVERIFY(has_line(debug_log(), kCaption, "Ende laden"));
         QVERIFY(error_log().entries().isEmpty());
+    }
+
+    // A running webcam: the preview plays the webcam's video from its port (here at
+    // 127.0.0.1, the page's local address), as the page does in a browser, and it moves.
+    void previewShowsTheLivePictureOfARunningWebcam() {
+        startSampleWebcam();
+        if (QTest::currentTestFailed()) return;
+        client->setOption_Adresse(0);
+        Tavi_WebClient* w = open();
+        QVERIFY(w);
+        QTRY_VERIFY_WITH_TIMEOUT(w->browser()->loadDone(), 20000);
+        QVERIFY(page_text(w->browser()->page())
+                    .contains(QStringLiteral("http://127.0.0.1:%1/").arg(webcam->pullPort())));
+        QString why;
+        QVERIFY2(live_picture_moves(w->browser(), "#video", &why), qPrintable(why));
+        QVERIFY(loopbackOnly->blocked().isEmpty());
+    }
+
+    // The preview stays on the page: a web link opens in the operator's browser, any other
+    // link leads nowhere; the page keeps its right to load pictures to itself.
+    void previewLinksLeaveThePreviewAlone() {
+        Tavi_WebClient* w = open();
+        QTRY_VERIFY_WITH_TIMEOUT(w->browser()->loadDone(), 20000);
+        const QUrl page = QUrl::fromLocalFile(program("Web/WebClient_WEBCAM_1.html"));
+        const QString out = env->root() + "/opened";
+        set_shell_opener(standIn("opener", out));
+        QVERIFY(click_link(w->browser()->view(), "https://www.videolan.org/"));
+        QTRY_COMPARE(QString::fromUtf8(read_all(out)),
+                     QStringLiteral("https://www.videolan.org/\n"));
+        QFile::remove(out);
+        for (const char* link :
+             {"file:///etc/passwd", "about:blank", "WebClient_WEBCAM_1.html?x"}) {
+            QVERIFY(click_link(w->browser()->view(), QString::fromLatin1(link)));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                has_line(debug_log(), kCaption,
+                         "link not followed: " +
+                             page.resolved(QUrl(QString::fromLatin1(link))).toString()),
+                10000);
+            // Still (or again, after about:blank) on the page.
+            QTRY_COMPARE_WITH_TIMEOUT(w->browser()->url(), page, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(page_text(w->browser()->page()).contains("WEBCAM 1"), 10000);
+        }
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(out));
+        QVERIFY(w->browser()->page()->settings()->testAttribute(
+            QWebEngineSettings::LocalContentCanAccessRemoteUrls));
     }
 
     void loadsTheSettingsAndEditsEnableApply() {

@@ -258,8 +258,9 @@ private slots:
         w->portBox()->setText(QStringLiteral("80a"));
         w->fileSizeBox()->setText(QStringLiteral("4711"));
         QTest::mouseClick(w->okButton(), Qt::LeftButton);
+        // The Error line in the program's language.
         QVERIFY(has_line(error_log(), kCaption + " / Speichern",
-                         "Type mismatch (Encoder Port: '80a')"));
+                         QStringLiteral("'80a' ist keine Portnummer von 1 bis 65535.")));
         // Earlier steps are stored, the port and later ones are not; the window stays.
         QCOMPARE(encoder->Desc_Author(), QStringLiteral("Jemand"));
         QCOMPARE(encoder->Pull_Port(), port);
@@ -267,10 +268,24 @@ private slots:
         QCOMPARE(encoder->AudioVideoPfad(), folder);
         QVERIFY(child_window_visible(w));
         QVERIFY(!has_line(debug_log(), kCaption, "Ende Speichern"));
-        // A port out of range is refused the same way.
-        w->portBox()->setText(QStringLiteral("70000"));
-        QVERIFY(!w->Speichern());
-        QCOMPARE(encoder->Pull_Port(), port);
+        // A number that is no port (the stream server refuses 0) is refused the same way:
+        // the stream keeps its port and the file says so.
+        for (const char* text : {"0", "70000", "-1", "65536"}) {
+            error_log().clear_entries();
+            w->portBox()->setText(QString::fromLatin1(text));
+            QVERIFY(!w->Speichern());
+            QCOMPARE(encoder->Pull_Port(), port);
+            QCOMPARE(stored("mvarPull_Port"), QString::number(port));
+            QCOMPARE(log_lines(error_log(), kCaption + " / Speichern"),
+                     QStringList{language_text(100, QString::fromLatin1(text))});
+            QVERIFY(child_window_visible(w));
+        }
+        // The ends of the range are ports.
+        for (const int p : {1, 65535}) {
+            w->portBox()->setText(QString::number(p));
+            QVERIFY(w->Speichern());
+            QCOMPARE(stored("mvarPull_Port"), QString::number(p));
+        }
     }
 
     void surveillanceBoxSuggestsLimits() {
@@ -305,6 +320,45 @@ private slots:
         QVERIFY(w->profileList()->count() > 0);
         QVERIFY(w->profileList()->currentIndex() >= 0);
         QVERIFY(!w->videoInfo(0)->Text().isEmpty());
+    }
+
+    void wmv9TellsWhyItHasNoProfilesAndLogsItOnce() {
+        Tavi_Config* w = open();
+        const auto click = [w](int family) {
+            QTest::mouseClick(w->family(family), Qt::LeftButton, {},
+                              QPoint(8, w->family(family)->height() / 2));
+        };
+        const QString german = languages().text(132);
+        QVERIFY(german.contains(QStringLiteral("Windows Media Video 9")));
+        for (int round = 0; round < 2; ++round) {
+            click(3);
+            QCOMPARE(w->profileList()->count(), 0);
+            QCOMPARE(w->profileCaption()->text(), german);
+            click(0); // a family with profiles shows its profile's description again
+            QVERIFY(w->profileList()->count() > 0);
+            QVERIFY(w->profileCaption()->text() != german);
+        }
+        const QString line = QStringLiteral("Tavi-wmv9: ") + german;
+        QCOMPARE(log_lines(status_log(), kSection).count(line), 1);
+
+        // In English the English text, and still no second Status line.
+        save_setting("Languages", "Sprache", "English");
+        languages().load_language();
+        const QString english = languages().text(132);
+        QVERIFY(english.contains(QStringLiteral("no free encoder")));
+        click(3);
+        QCOMPARE(w->profileCaption()->text(), english);
+        QCOMPARE(log_lines(status_log(), kSection).filter(QStringLiteral("Tavi-wmv9")).size(), 1);
+
+        // Another family that lists nothing says that its profiles are missing.
+        QDir profiles(env->programDir() + "/Profile");
+        for (const QString& f : profiles.entryList({"tavi_wmv8*.prx"}, QDir::Files))
+            profiles.remove(f);
+        encoder->Set_Profil_Directory(false);
+        click(2);
+        QCOMPARE(w->profileList()->count(), 0);
+        QCOMPARE(w->profileCaption()->text(), languages().text(133));
+        QVERIFY(!languages().text(133).isEmpty());
     }
 
     void driverButtonSkipsPseudoDevicesAndWarnsWhilePrepared() {
