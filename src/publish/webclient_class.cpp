@@ -46,7 +46,7 @@ const Setting<qint32> kChatServerPort{QStringLiteral("ChatServer_Class"), "mvarS
 
 const QString kTavi = QStringLiteral("Tavi");
 constexpr int kAdminWebClient = 15; // protection number of the web client window
-constexpr int kSoundOnText = 136;    // the live video's sound button
+constexpr int kSoundOnText = 136;   // the live video's sound button
 
 // A figure of the profile as the encoder gives it (text in the user's locale).
 int profile_figure(const QString& text) {

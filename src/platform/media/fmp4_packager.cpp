@@ -121,8 +121,7 @@ void Fmp4Packager::packet(const LivePacket& p) {
         m_lastGroupMs = p.ms;
     }
     const uint32_t duration = uint32_t(std::max<int64_t>(1, pkt->duration));
-    add(m_audio, time, duration, true,
-        std::vector<uint8_t>(pkt->data, pkt->data + pkt->size));
+    add(m_audio, time, duration, true, std::vector<uint8_t>(pkt->data, pkt->data + pkt->size));
     if (!m_hasVideo && spanMs(m_audio, m_audioTrack.timescale) >= kFragmentMs) flush();
 }
 

@@ -49,9 +49,8 @@ bool PushOutput::open(const PushConfig& config, LiveAvcEncoding& encoding, QStri
     m_encoding = &encoding;
     m_video = encoding.videoCodec();
     m_audio = encoding.audioCodec();
-    encoding.addConsumer(
-        {[this] { return bool(m_live); }, nullptr, [this](const LivePacket& p) { take(p); },
-         nullptr});
+    encoding.addConsumer({[this] { return bool(m_live); }, nullptr,
+                          [this](const LivePacket& p) { take(p); }, nullptr});
     std::lock_guard s(m_statsMutex);
     m_stats = {};
     m_stats.configured = true;

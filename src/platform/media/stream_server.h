@@ -47,16 +47,16 @@
 // fragment as it comes (sent at once, not held for the fan-out tick), for a page that feeds it
 // to Media Source Extensions; these viewers count against the viewer cap and are dropped like
 // slow stream viewers. GET /live.m3u8 is an HLS playlist (version 7) of the last
-// kHlsSegments complete segments, each one group of pictures (about a second) from a key frame
-// on, numbered from 1; GET /hls/init.mp4 and /hls/N.m4s serve the initialization segment and segment N from
-// memory (404 when N is no longer or not yet kept). Until kHlsMinSegments segments are
-// complete a playlist request waits for them (10 s at most, then 503). HLS players make a request per
-// segment, so an HLS viewer is an address (as counted per address above) that fetched a
-// segment within the last hlsViewerWindowMs(): it connects with its first segment request and
-// disconnects when it has fetched none for that long; it counts against the viewer cap (a
-// segment request from a new address at the cap gets 503), and several players behind one
-// address count as one. wantsVideo() tells the encoding whether anyone watches this way (an
-// MP4 viewer, an HLS viewer, or a playlist request within that window), so nothing is encoded
+// kHlsSegments complete segments, each one group of pictures (about a second) from a key
+// frame on, numbered from 1; GET /hls/init.mp4 and /hls/N.m4s serve the initialization
+// segment and segment N from memory (404 when N is no longer or not yet kept). Until
+// kHlsMinSegments segments are complete a playlist request waits for them (10 s at most,
+// then 503). HLS players make a request per segment, so an HLS viewer is an address (as counted per
+// address above) that fetched a segment within the last hlsViewerWindowMs(): it connects with its
+// first segment request and disconnects when it has fetched none for that long; it counts against
+// the viewer cap (a segment request from a new address at the cap gets 503), and several players
+// behind one address count as one. wantsVideo() tells the encoding whether anyone watches this way
+// (an MP4 viewer, an HLS viewer, or a playlist request within that window), so nothing is encoded
 // for browsers without one. Everything of it may be read by pages of any origin.
 //
 // A request is served once it is complete, even when the peer has already shut down its
@@ -312,7 +312,7 @@ private:
     std::deque<HlsSegment> m_segments; // complete, oldest first
     HlsSegment m_segment;              // being filled
     bool m_segmentOpen = false;
-    uint64_t m_nextSegment = 1; // (players such as Chromium take 0 for no number)
+    uint64_t m_nextSegment = 1;     // (players such as Chromium take 0 for no number)
     uint64_t m_discontinuities = 0; // restarts that cut the segments' times
     Bytes m_playlist;               // the answer to a playlist request, made per segment
     std::unordered_map<std::string, HlsViewer> m_hlsViewers; // by address key
