@@ -1,9 +1,12 @@
 // Many simulated viewers of one HTTP ASF stream, on loopback.
-//   tavi_bench_viewers URL COUNT SECONDS decode|read|mms
+//   tavi_bench_viewers URL COUNT SECONDS decode|read|mms|hls
 // decode: each viewer (a thread) demuxes and decodes the video like a player;
-// read:   one epoll thread reads COUNT connections (GET of the URL's path) and throws the
-//         bytes away;
-// mms:    as read, with a Windows Media client's play request (the framed stream).
+// read:   one epoll thread reads COUNT connections (GET of the URL's path, from 200 loopback
+//         addresses) and throws the bytes away;
+// mms:    as read, with a Windows Media client's play request (the framed stream);
+// hls:    COUNT HLS players polling the URL's port's /live.m3u8 and fetching its segments
+//         (hls_players.h); frames_* count their segments, ended_early the players that got an
+//         error answer.
 // read and mms print "all_connected" once every connection is made and the timed reading
 // (SECONDS) begins.
 // Prints one line "viewers=N connected=N ended_early=N frames_min=N frames_avg=N
@@ -28,6 +31,8 @@ extern "C" {
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include "hls_players.h"
 
 namespace {
 
@@ -155,7 +160,7 @@ void readViewers(int port, const std::string& path, bool mms, int count, double 
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::fprintf(stderr, "usage: tavi_bench_viewers URL COUNT SECONDS decode|read|mms\n");
+        std::fprintf(stderr, "usage: tavi_bench_viewers URL COUNT SECONDS decode|read|mms|hls\n");
         return 2;
     }
     rlimit rl{};
@@ -169,6 +174,18 @@ int main(int argc, char** argv) {
     const double seconds = std::atof(argv[3]);
     const bool decode = std::strcmp(argv[4], "decode") == 0;
     std::vector<Result> results(static_cast<size_t>(count));
+    if (std::strcmp(argv[4], "hls") == 0) {
+        const size_t colon = url.rfind(':');
+        std::printf("all_connected\n");
+        std::fflush(stdout);
+        const HlsPlayersResult r =
+            runHlsPlayers(std::atoi(url.substr(colon + 1).c_str()), count, seconds);
+        std::printf("viewers=%d connected=%d ended_early=%d frames_min=%ld frames_avg=%.1f "
+                    "first_frame_ms_avg=-1 first_frame_ms_max=-1 bytes=%lld errors=%ld\n",
+                    r.players, r.fetchedAny, r.withErrors, r.segmentsMin, r.segmentsAvg, r.bytes,
+                    r.errors);
+        return 0;
+    }
     if (decode) {
         std::vector<std::thread> threads;
         for (int i = 0; i < count; ++i)

@@ -385,7 +385,8 @@ class Ingest:
 def part_push():
     out("## Local stream + push to an RTMP ingest against the ffmpeg command line doing both (tee muxer), 30 s")
     out("profile Tavi-wmv7 DSL 512 Kbit: 320 x 240, 25 frames/s, wmv1 464 kbit/s + wmav2 48 kbit/s stereo 44.1 kHz;")
-    out("push: H.264 (libx264 veryfast, zerolatency, 1 thread, key frame every 2 s) 464 kbit/s + AAC 96 kbit/s, FLV to nginx-rtmp")
+    out("push: H.264 (libx264 veryfast, zerolatency, 1 thread, key frame every second, the encoding the browsers "
+        "share) 464 kbit/s + AAC 64 kbit/s, FLV to nginx-rtmp")
     profile = "Tavi-wmv7 Liveübertragung - (DSL 512 Kbit)"
     seconds = "30"
     ingest = Ingest()
@@ -401,7 +402,7 @@ def part_push():
                            "-g:v:0", "200", "-c:a:0", "wmav2", "-b:a:0", "48k",
                            "-c:v:1", "libx264", "-preset:v:1", "veryfast", "-tune:v:1", "zerolatency",
                            "-threads:v:1", "1", "-b:v:1", "464k", "-maxrate:v:1", "464k", "-bufsize:v:1", "464k",
-                           "-g:v:1", "50", "-flags:v:1", "+global_header", "-c:a:1", "aac", "-b:a:1", "96k",
+                           "-g:v:1", "25", "-flags:v:1", "+global_header", "-c:a:1", "aac", "-b:a:1", "64k",
                            "-flags:a:1", "+global_header", "-ar", "44100", "-ac", "2",
                            "-f", "tee", f"[select=\\'v:0,a:0\\':f=asf]{TMP}/push_ffmpeg.wmv|"
                                         f"[select=\\'v:1,a:1\\':f=flv:onfail=ignore]{ingest.url('ffmpeg')}"])

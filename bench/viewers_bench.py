@@ -1,5 +1,7 @@
 """Every kind of viewer in one run: browser viewers (live pictures), the stream fan-out to plain and
-framed (Windows Media) viewers beside icecast2 relaying the same bytes, and the memory of 10 000 viewers."""
+framed (Windows Media) viewers beside icecast2 relaying the same bytes, the memory of 10 000 viewers,
+the browsers' video (/live.mp4 and HLS) fanned out beside plain viewers, and the CPU of the H.264 +
+AAC encoding for browsers and the push (one encoding for both)."""
 import base64, os, resource, shutil, socket, subprocess, sys, tempfile, threading, time
 
 BUILD = os.path.abspath(sys.argv[1])
@@ -17,8 +19,10 @@ def out(text=""):
 
 
 def free_port():
+    # On every address: the readers' own ports (on 127.0.0.2 … after their connections) are
+    # in use for a port tavi-cast opens on all addresses.
     s = socket.socket()
-    s.bind(("127.0.0.1", 0))
+    s.bind(("", 0))
     p = s.getsockname()[1]
     s.close()
     return p
@@ -221,6 +225,135 @@ def part_fanout(n=2000):
     out()
 
 
+def background(url, n, mode, seconds):
+    """Readers that run on while something else is measured; returns once all are connected."""
+    p = subprocess.Popen([VIEWERS, url, str(n), str(seconds), mode], stdout=subprocess.PIPE, text=True)
+    p.stdout.readline()
+    return p
+
+
+def finished(p):
+    rest = p.stdout.read()
+    p.wait()
+    return dict(kv.split("=") for kv in rest.split() if "=" in kv)
+
+
+def part_video(n=1000):
+    out(f"## Browsers' video beside plain viewers: {n} each, {SECONDS} s (DSL 256 with sound: H.264 224 kbit/s "
+        "+ AAC 32 kbit/s, a fragment per picture)")
+    out("tavi-cast CPU while all of a row's viewers read (encoding included); the readers come from 200 loopback "
+        "addresses, the HLS players (polling the playlist each second, fetching every new segment) from 200 others")
+    out("| viewers | tavi-cast CPU s | % of a core | extra over the row above | ended early | MB per viewer of the "
+        "newest kind | HLS segments per player (min / avg) |")
+    out("|---|---|---|---|---|---|---|")
+    port = free_port()
+    p = start_cast(port, ["--audio", "Device://Default_Audio_Device", "--max-viewers", str(3 * n + 100)])
+    time.sleep(3)
+    base = f"http://127.0.0.1:{port}"
+    idle = idle_cpu(p.pid)
+    out(f"| none (the H.264 encoding idle) | {idle:.2f} | {idle / SECONDS * 100:.0f} | - | - | - | - |")
+    long = SECONDS * 3 + 30
+    cpu_asf, _, f = steady(p.pid, base + "/", n, "read")
+    out(f"| {n} ASF | {cpu_asf:.2f} | {cpu_asf / SECONDS * 100:.0f} | {cpu_asf - idle:+.2f} | {f['ended_early']} | "
+        f"{int(f['bytes']) / max(1, n) / 1e6:.2f} | - |")
+    asf = background(base + "/", n, "read", long)
+    cpu_mp4, _, f = steady(p.pid, base + "/live.mp4", n, "read")
+    out(f"| {n} ASF + {n} /live.mp4 | {cpu_mp4:.2f} | {cpu_mp4 / SECONDS * 100:.0f} | {cpu_mp4 - cpu_asf:+.2f} | "
+        f"{f['ended_early']} | {int(f['bytes']) / max(1, n) / 1e6:.2f} | - |")
+    mp4 = background(base + "/live.mp4", n, "read", SECONDS * 2 + 10)
+    cpu_hls, _, f = steady(p.pid, base + "/live.m3u8", n, "hls")
+    out(f"| {n} ASF + {n} /live.mp4 + {n} HLS | {cpu_hls:.2f} | {cpu_hls / SECONDS * 100:.0f} | "
+        f"{cpu_hls - cpu_mp4:+.2f} | {f['ended_early']} (errors {f.get('errors', '?')}) | "
+        f"{int(f['bytes']) / max(1, n) / 1e6:.2f} | {f['frames_min']} / {f['frames_avg']} |")
+    fa, fm = finished(mp4), finished(asf)
+    out(f"(the background readers: ASF ended early {fm['ended_early']}, /live.mp4 ended early {fa['ended_early']})")
+    stop(p)
+    out("goal: a few percent of a core per thousand viewers of each kind (one copy of the bytes, shared)")
+    out()
+
+
+class Ingest:
+    """nginx with the RTMP module, run with docs/nginx-rtmp.conf on free ports (as the tests do)."""
+
+    def __init__(self):
+        self.dir = f"{TMP}/nginx_{time.monotonic_ns()}"
+        os.makedirs(self.dir + "/hls", exist_ok=True)
+        self.rtmp, self.http = free_port(), free_port()
+        src = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", "nginx-rtmp.conf")
+        conf = open(src).read().replace("listen 1935;", f"listen 127.0.0.1:{self.rtmp};")
+        conf = conf.replace("listen 8080;", f"listen 127.0.0.1:{self.http};").replace("/srv/tavi-hls", self.dir + "/hls")
+        open(self.dir + "/nginx.conf", "w").write(conf)
+        self.p = subprocess.Popen(["/usr/sbin/nginx", "-p", self.dir, "-c", self.dir + "/nginx.conf", "-e",
+                                   self.dir + "/error.log", "-g",
+                                   f"daemon off; master_process off; pid {self.dir}/nginx.pid; error_log {self.dir}/error.log;"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            try:
+                socket.create_connection(("127.0.0.1", self.rtmp), 0.2).close()
+                return
+            except OSError:
+                time.sleep(0.1)
+        raise RuntimeError("nginx does not listen")
+
+    def url(self, key):
+        return f"rtmp://127.0.0.1:{self.rtmp}/live/{key}"
+
+    def stop(self):
+        self.p.kill()
+        self.p.wait()
+
+
+def part_encoding():
+    out(f"## The H.264 + AAC encoding for browsers and the push: tavi-cast CPU over {SECONDS} s (test picture "
+        "with sound, the WMV/WMA stream for players always on)")
+    out("| profile | who takes the H.264 | tavi-cast CPU s | % of a core | extra over nobody | H.264 encodings "
+        "running (statistics) |")
+    out("|---|---|---|---|---|---|")
+    ingest = Ingest()
+    try:
+        for name, profile in (("DSL 256", PROFILE), ("LAN 1,5", "Tavi-wmv8 Liveübertragung - (LAN 1,5 Mbit)")):
+            nobody = None
+            for who in ("nobody", "a browser (/live.mp4)", "the push", "the push and a browser"):
+                push = "push" in who
+                port = free_port()
+                extra = ["--audio", "Device://Default_Audio_Device", "--seconds", str(SECONDS + 8)]
+                if push:
+                    extra += ["--push", ingest.url(f"bench{port}")]
+                log = open(f"{TMP}/enc_{port}.log", "w+")
+                p = subprocess.Popen([CAST, "--video", "Device://Default_Video_Device", "--profile", profile,
+                                      "--port", str(port)] + extra, stdout=log, stderr=subprocess.DEVNULL)
+                for _ in range(150):
+                    log.seek(0)
+                    if "state 2 RUNNING" in log.read() or p.poll() is not None:
+                        break
+                    time.sleep(0.1)
+                if p.poll() is not None:
+                    log.seek(0)
+                    out(f"| {name} | {who} | did not run: {log.read()[-300:]!r} | | | |")
+                    continue
+                reader = None
+                if "browser" in who:
+                    # It watches until after tavi-cast has printed its figures.
+                    reader = background(f"http://127.0.0.1:{port}/live.mp4", 1, "read", SECONDS + 10)
+                time.sleep(3)
+                cpu = idle_cpu(p.pid)
+                p.wait()
+                if reader:
+                    finished(reader)
+                log.seek(0)
+                text = log.read()
+                enc = [ln for ln in text.splitlines() if ln.startswith("statistics h264")]
+                encoders = enc[0].split()[3] if enc else "?"
+                if nobody is None:
+                    nobody = cpu
+                out(f"| {name} | {who} | {cpu:.2f} | {cpu / SECONDS * 100:.0f} | {cpu - nobody:+.2f} | "
+                    f"{encoders} (at the end) |")
+    finally:
+        ingest.stop()
+    out("goal: the push and a browser together cost what either alone costs (one encoding)")
+    out()
+
+
 def part_memory(n=10000):
     out(f"## Memory of {n} plain viewers (tavi-cast --max-viewers {n}, resident set before and with them)")
     port = free_port()
@@ -248,11 +381,12 @@ def part_memory(n=10000):
     out()
 
 
-parts = sys.argv[2:] or ["browsers", "fanout", "memory"]
+parts = sys.argv[2:] or ["browsers", "fanout", "memory", "video", "encoding"]
 soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
 resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
 for part in parts:
-    {"browsers": part_browsers, "fanout": part_fanout, "memory": part_memory}[part]()
+    {"browsers": part_browsers, "fanout": part_fanout, "memory": part_memory, "video": part_video,
+     "encoding": part_encoding}[part]()
 os.makedirs(os.path.join(BUILD, "bench"), exist_ok=True)
 with open(os.path.join(BUILD, "bench", "viewers_results.txt"), "w") as fh:
     fh.write("\n".join(lines) + "\n")

@@ -45,7 +45,7 @@ QString sourceStateName(int s) {
     return QString::fromLatin1(s >= 1 && s <= 4 ? names[s] : names[0]);
 }
 
-// "player", "Windows Media" or "browser".
+// "player", "Windows Media", "browser", "browser (MP4)" or "HLS".
 QString kindName(int kind) {
     return QString::fromLatin1(media::viewerKindName(media::ViewerKind(kind)));
 }
@@ -68,6 +68,14 @@ void sayStatistics(const media::EngineStatistics& st) {
             .arg(st.refusedAtAddressLimit)
             .arg(st.clientsDropped)
             .arg(st.bytesSent));
+    if (st.live.configured)
+        say(QStringLiteral("statistics h264 encodings %1 runs %2 frames %3 mp4-viewers %4 "
+                           "hls-viewers %5")
+                .arg(st.live.encoders)
+                .arg(st.live.runs)
+                .arg(st.live.videoFrames)
+                .arg(st.mp4Viewers)
+                .arg(st.hlsViewers));
     if (st.push.configured)
         say(QStringLiteral("statistics push state %1 sent %2 bitrate %3 connects %4 reconnects %5 "
                            "dropped-groups %6")

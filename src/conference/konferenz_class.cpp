@@ -4,6 +4,7 @@
 #include "core/authorization.h"
 #include "core/encoder_view.h"
 #include "core/funktionen.h"
+#include "core/languages.h"
 #include "core/logs.h"
 #include "core/setting.h"
 #include "network/netzwerk.h"
@@ -21,6 +22,7 @@ const Setting<QString> kUrlTeilnehmer{"mvar_url_Teilnehmer", QStringLiteral("htt
 const Setting<QString> kUrlMeine{"mvar_url_Meine"};
 
 constexpr int kKonferenzProtection = 6;
+constexpr int kSoundOnText = 136; // the live videos' sound buttons
 
 QString missing_template(const QString& path) {
     return QStringLiteral("Die Vorlage '") + path +
@@ -129,7 +131,8 @@ void Konferenz_Class::make_zieldatei() {
 
 QString Konferenz_Class::generate_aus_vorlage(const QString& text) {
     Trace trace(section(), QStringLiteral("generate_aus_vorlage"));
-    const QString page = fill_konferenz_template(text, {WebcamName, urlMeine_, urlTeilnehmer_});
+    const QString page = fill_konferenz_template(text, {WebcamName, urlMeine_, urlTeilnehmer_},
+                                                 languages().text(kSoundOnText));
     clear_statuspanel();
     return page;
 }

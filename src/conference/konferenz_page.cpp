@@ -13,9 +13,10 @@ QString page_address(const QString& address) {
     return is_stream_url(address) ? html_escape(address) : QString::fromLatin1(kNoAddress);
 }
 
-QString fill_konferenz_template(const QString& text, const KonferenzPageValues& values) {
+QString fill_konferenz_template(const QString& text, const KonferenzPageValues& values,
+                                const QString& soundOn) {
     static const QRegularExpression placeholder(
-        QStringLiteral("%%(webcamname2|webcamname|Adresse2|Adresse)%%"));
+        QStringLiteral("%%(webcamname2|webcamname|Adresse2|Adresse|TonAn)%%"));
     QString out;
     out.reserve(text.size());
     qsizetype done = 0;
@@ -30,6 +31,8 @@ QString fill_konferenz_template(const QString& text, const KonferenzPageValues& 
             out += QLatin1String(kRemoteName);
         else if (name == u"Adresse")
             out += page_address(values.ownAddress);
+        else if (name == u"TonAn")
+            out += html_escape(soundOn.isEmpty() ? QStringLiteral("Ton an") : soundOn);
         else
             out += page_address(values.partnerAddress);
         done = m.capturedEnd();

@@ -11,6 +11,7 @@
 //   "%%webcamname2%%"  the partner's name, "REMOTE"
 //   "%%Adresse%%"      the operator's own stream address
 //   "%%Adresse2%%"     the partner's stream address
+//   "%%TonAn%%"        the label of the live videos' sound buttons ("Ton an" when empty)
 // The values come from the operator and the partner, so they are put into the page in a
 // form that is safe in its text and in its attributes: names HTML-escaped, addresses only
 // as plain stream addresses (see page_address). The template is read once from left to
@@ -34,8 +35,10 @@ struct KonferenzPageValues {
     QString partnerAddress;
 };
 
-// The template with its placeholders replaced by the safe forms of the values.
-QString fill_konferenz_template(const QString& text, const KonferenzPageValues& values);
+// The template with its placeholders replaced by the safe forms of the values; soundOn is the
+// sound buttons' label (text 136 of the language file).
+QString fill_konferenz_template(const QString& text, const KonferenzPageValues& values,
+                                const QString& soundOn = QString());
 
 // The page's file name for a template path: "Konferenz_" + webcam name + the template's
 // extension ("." + the part after the last "."), blanks and slashes made "_"

@@ -48,12 +48,17 @@ Folders folders_for(const FolderFacts& facts) {
 }
 
 FolderFacts current_folder_facts() {
+    // Only what the decision needs is looked up: a program folder needs no XDG folder.
     FolderFacts facts;
     const QString home = qEnvironmentVariable("TAVI_HOME");
-    if (!home.isEmpty()) facts.home = QDir::cleanPath(QDir(home).absolutePath());
+    if (!home.isEmpty()) {
+        facts.home = QDir::cleanPath(QDir(home).absolutePath());
+        return facts;
+    }
     facts.exeFolder = executable_folder();
     facts.exeFolderHasData = QFileInfo(below(facts.exeFolder, QStringLiteral("Lang"))).isDir();
     facts.exeFolderWritable = QFileInfo(facts.exeFolder).isWritable();
+    if (facts.exeFolderHasData && facts.exeFolderWritable) return facts;
     facts.installedData =
         QDir::cleanPath(below(facts.exeFolder, QStringLiteral(TAVI_DATA_FROM_BINARIES)));
     facts.dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);

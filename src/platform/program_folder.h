@@ -22,13 +22,13 @@ QString program_folder();
 
 // The facts the layout is decided from, and the folders that follow from them.
 struct FolderFacts {
-    QString home;           // $TAVI_HOME, "" when unset
-    QString exeFolder;      // the executable's folder
-    bool exeFolderHasData;  // it holds "Lang"
-    bool exeFolderWritable; // the user may write there
-    QString installedData;  // <exe folder>/../share/tavi (as installed)
-    QString dataHome;       // $XDG_DATA_HOME or ~/.local/share
-    QString videos;         // the XDG videos folder, "" when the user has none
+    QString home;                   // $TAVI_HOME, "" when unset
+    QString exeFolder;              // the executable's folder
+    bool exeFolderHasData = false;  // it holds "Lang"
+    bool exeFolderWritable = false; // the user may write there
+    QString installedData;          // <exe folder>/../share/tavi (as installed)
+    QString dataHome;               // $XDG_DATA_HOME or ~/.local/share
+    QString videos;                 // the XDG videos folder, "" when the user has none
 };
 struct Folders {
     bool installed = false; // the installed layout (see above)
@@ -38,7 +38,7 @@ struct Folders {
 };
 Folders folders_for(const FolderFacts& facts);
 
-// The running program's facts and folders.
+// The running program's facts (those the decision does not need stay empty) and folders.
 FolderFacts current_folder_facts();
 Folders current_folders();
 

@@ -4,6 +4,7 @@
 #include "core/authorization.h"
 #include "core/encoder_view.h"
 #include "core/funktionen.h"
+#include "core/languages.h"
 #include "core/logs.h"
 #include "core/setting.h"
 #include "network/netzwerk.h"
@@ -45,6 +46,7 @@ const Setting<qint32> kChatServerPort{QStringLiteral("ChatServer_Class"), "mvarS
 
 const QString kTavi = QStringLiteral("Tavi");
 constexpr int kAdminWebClient = 15; // protection number of the web client window
+constexpr int kSoundOnText = 136;   // the live video's sound button
 
 // A figure of the profile as the encoder gives it (text in the user's locale).
 int profile_figure(const QString& text) {
@@ -245,6 +247,7 @@ QString WebClient_Class::generate_aus_vorlage(const QString& text) {
         }
     }
     v.controls = optionAnzeige_ == 0;
+    v.soundOn = languages().text(kSoundOnText);
     v.height = height + (v.controls ? 70 : 25); // room for the player's controls
 
     if (on_air(*e)) {

@@ -85,8 +85,8 @@ QString cut_chat_block(const QString& text) {
 
 QString fill_template(const QString& text, const PageValues& v) {
     // One pass over the template: a value that holds a placeholder's name stays as it is.
-    static const QRegularExpression placeholder(
-        QStringLiteral("%%(webcamname|Adresse|ChatAdresse|Breite|Hoehe|Anzeige|Stretch|STATUS)%%"));
+    static const QRegularExpression placeholder(QStringLiteral(
+        "%%(webcamname|Adresse|ChatAdresse|Breite|Hoehe|Anzeige|Stretch|STATUS|TonAn)%%"));
     const bool chat = !v.chatAddress.isEmpty();
     QString page;
     page.reserve(text.size() + 256);
@@ -112,6 +112,8 @@ QString fill_template(const QString& text, const PageValues& v) {
             page += QLatin1String(v.controls ? "1" : "0");
         else if (name == u"Stretch")
             page += QLatin1String(v.stretch ? "1" : "0");
+        else if (name == u"TonAn")
+            page += html_escape(v.soundOn.isEmpty() ? QString::fromLatin1(kSoundOn) : v.soundOn);
         else // STATUS
             page += QLatin1String(chat ? kChatActive : kChatInactive);
     }

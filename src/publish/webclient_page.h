@@ -16,6 +16,8 @@
 //   %%Breite%%, %%Hoehe%%, %%Anzeige%%, %%Stretch%%  numbers, verbatim
 //   %%STATUS%%       "Chat aktiv" / "Chat nicht aktiv", verbatim: the chat block is found
 //                    by the comment lines this text stands in.
+//   %%TonAn%%        the label of the live video's sound button (text 136 of the language
+//                    file, "Ton an" when empty)  HTML-escaped
 // Escaping covers double-quoted attributes and element text, where the reference block
 // and the shipped template put every placeholder. A template that puts a placeholder into
 // a script gets the HTML-escaped text there too.
@@ -54,7 +56,10 @@ struct PageValues {
                           // %%Adresse%% as it is
     bool addressIsFile = false;
     QString chatAddress; // empty: the chat is off and its block is cut
+    QString soundOn;     // the sound button's label; empty: kSoundOn
 };
+
+inline constexpr const char* kSoundOn = "Ton an";
 
 // The template with every placeholder replaced and, without a chat address, the chat block
 // cut out.

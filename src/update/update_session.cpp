@@ -18,7 +18,7 @@ constexpr int kServerNotSetUp = 128;
 constexpr int kKeyNotSetUp = 129;
 constexpr int kBadKey = 130;
 constexpr int kNotStartedText = 104;
-constexpr int kPackagedText = 136;
+constexpr int kPackagedText = 137;
 } // namespace
 
 UpdateSession::UpdateSession(QString caption, QObject* parent)

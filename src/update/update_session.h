@@ -45,7 +45,7 @@ public:
 
     // Whether the package manager installed the program (platform/program_folder.h,
     // installed_layout() by default): the check then only tells whether another version is
-    // published (T136), and nothing is ever downloaded or started.
+    // published (T137), and nothing is ever downloaded or started.
     bool packaged() const { return packaged_; }
     void set_packaged(bool packaged) { packaged_ = packaged; }
 

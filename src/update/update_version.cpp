@@ -6,7 +6,7 @@ namespace {
 constexpr int kUpToDate = 77;
 constexpr int kNewVersion = 78;
 constexpr int kNoServer = 80;
-constexpr int kPackaged = 136;
+constexpr int kPackaged = 137;
 constexpr qsizetype kMaxVersionChars = 11;
 } // namespace
 

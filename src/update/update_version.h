@@ -20,7 +20,7 @@ QString version_from_file(const QByteArray& content);
 // download is offered.
 struct VersionVerdict {
     int text = 0;          // T77 up to date, T78 another version published, T80 no answer,
-                           // T136 another version, to be installed by the package manager
+                           // T137 another version, to be installed by the package manager
     bool download = false; // the "Download Update" button is offered
 };
 // serverVersion "" = the server did not answer. Any difference counts as another version
@@ -30,7 +30,7 @@ VersionVerdict judge_versions(const QString& local, const QString& serverVersion
                               const QString& size);
 
 // The same for a program the package manager installed: another version is only reported
-// (T136); installing it is the package manager's work, so no download is ever offered.
+// (T137); installing it is the package manager's work, so no download is ever offered.
 VersionVerdict judge_packaged_versions(const QString& local, const QString& serverVersion);
 
 // The download button's caption: "Download Update (x.xx MByte)" for a known size, else

@@ -89,10 +89,17 @@ TEST_F(KonferenzBrowserTest, HostileNamesAndAddressesStayText) {
     const QString dom = dump_dom(k.zielpfad_datei());
     ASSERT_FALSE(dom.isEmpty()) << "chromium gave no page";
     EXPECT_FALSE(dom.contains("pwned=\"")) << dom.toStdString();
-    // The only pictures are the two live pictures of the template.
+    // The only pictures and videos are the two of the template's live views, the only script
+    // the template's own.
     EXPECT_EQ(dom.count("<img", Qt::CaseInsensitive), 2) << dom.toStdString();
-    EXPECT_EQ(dom.count("<img class=\"live\" src=\"", Qt::CaseInsensitive), 2);
-    EXPECT_FALSE(dom.contains("<script", Qt::CaseInsensitive));
+    EXPECT_EQ(dom.count("<img class=\"live\"", Qt::CaseInsensitive), 2);
+    EXPECT_EQ(dom.count("<video", Qt::CaseInsensitive), 2);
+    EXPECT_EQ(dom.count("<script", Qt::CaseInsensitive), 1);
+    EXPECT_TRUE(dom.contains("function taviLive("));
+    // The addresses reach the script only as the cells' attributes: the hostile one as
+    // nothing.
+    EXPECT_TRUE(dom.contains("data-address=\"http://192.168.7.20:8080\""));
+    EXPECT_TRUE(dom.contains("data-address=\"about:blank\""));
     EXPECT_TRUE(dom.contains("&lt;img src=x onerror="));
     EXPECT_EQ(hrefs(dom), (QStringList{"http://192.168.7.20:8080", "about:blank"}));
 }

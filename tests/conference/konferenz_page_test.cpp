@@ -56,6 +56,13 @@ TEST(PagePlaceholders, TheDefaultPartnerAddressStandsLiterally) {
     EXPECT_EQ(fill_konferenz_template("[%%Adresse2%%]", {"A", "", "http://?:?"}), "[http://?:?]");
 }
 
+TEST(PagePlaceholders, TheSoundButtonsLabelIsTheLanguagesTextEscaped) {
+    const KonferenzPageValues v{"A", "http://1.2.3.4:8080", "http://?:?"};
+    EXPECT_EQ(fill_konferenz_template("<b>%%TonAn%%</b>", v), "<b>Ton an</b>");
+    EXPECT_EQ(fill_konferenz_template("<b>%%TonAn%%</b>", v, "Sound <on>"),
+              "<b>Sound &lt;on&gt;</b>");
+}
+
 TEST(PagePlaceholders, ValuesAreNotReadAgainAsPlaceholders) {
     // An address (or a name) holding a placeholder's text stays as it is.
     const QString page =

@@ -188,11 +188,11 @@ TEST_F(LanguagesTest, DatesAndTimesInTheFormOfTheLanguage) {
 
 // The shipped files carry every text the program uses and every caption, in both languages.
 TEST(ShippedLanguageFiles, HoldEveryUsedTextAndCaption) {
-    const int used[] = {0,  3,  4,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
-                        19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34,
-                        35, 36, 38, 39, 40, 41, 42, 43, 44, 45, 46, 49, 50, 51, 52, 53,
-                        54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69,
-                        70, 71, 72, 73, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 99};
+    const int used[] = {0,  3,  4,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                        20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36,
+                        38, 39, 40, 41, 42, 43, 44, 45, 46, 49, 50, 51, 52, 53, 54, 55, 56,
+                        57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73,
+                        75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 99, 136};
     for (const char* language : {"Deutsch", "English"}) {
         const QString file = QStringLiteral(TAVI_SOURCE_DIR "/data/Lang/%1.txt").arg(language);
         ASSERT_TRUE(QFile::exists(file)) << language;

@@ -1,5 +1,6 @@
-// The generated viewer page in a real browser against a running broadcast: the live picture
-// shows at the profile's width and moves.
+// The generated viewer page in a real browser against a running broadcast, where the browser
+// plays neither Media Source nor HLS (taken away before the page's script runs): the live
+// picture shows at the profile's width and moves.
 
 #include "publish/webclient_page.h"
 #include "support/media_support.h"
@@ -112,6 +113,10 @@ TEST(WebClientLivePicture, ThePageShowsTheMovingPictureAtTheProfilesWidth) {
     QString page = webpage::fill_template(QString::fromUtf8(tpl.readAll()), values);
     ASSERT_TRUE(page.contains(QStringLiteral("</body>")));
     page.replace(QStringLiteral("</body>"), harness(reports.serverPort()));
+    page.replace(QStringLiteral("<head>"),
+                 QStringLiteral("<head><script>window.MediaSource = undefined;"
+                                "HTMLMediaElement.prototype.canPlayType = function () {"
+                                " return ''; };</script>"));
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QFile out(dir.filePath(QStringLiteral("page.html")));

@@ -129,6 +129,13 @@ TEST(WebPageFill, EveryPlaceholderOncePassAndEscaped) {
     none.address.clear(); // no address chosen
     EXPECT_EQ(fill_template("%%Adresse%% %%ChatAdresse%%", none), "%%Adresse%% %%ChatAdresse%%");
 
+    // The sound button's label: the language's text, escaped, "Ton an" without one.
+    PageValues sound = values();
+    EXPECT_EQ(fill_template("<button>%%TonAn%%</button>", sound), "<button>Ton an</button>");
+    sound.soundOn = QStringLiteral("Sound <on> & \"off\"");
+    EXPECT_EQ(fill_template("<button title=\"%%TonAn%%\">", sound),
+              "<button title=\"Sound &lt;on&gt; &amp; &quot;off&quot;\">");
+
     PageValues hostile = values();
     hostile.address = QStringLiteral(R"(http://x"><script>alert(1)</script>:8081)");
     EXPECT_EQ(fill_template(R"(<embed src="%%Adresse%%">)", hostile),

@@ -88,20 +88,22 @@ QJsonValue ChromiumDriver::command(const QByteArray& method, const QString& path
     return value;
 }
 
-std::unique_ptr<ChromiumBrowser> ChromiumDriver::open_browser() {
+std::unique_ptr<ChromiumBrowser> ChromiumDriver::open_browser(const QStringList& switches) {
     if (!ok()) return nullptr;
     const QString profile = profiles_.path() + QStringLiteral("/profile%1").arg(++browsers_);
-    const QJsonArray args = {QStringLiteral("--headless=new"),
-                             QStringLiteral("--no-sandbox"),
-                             QStringLiteral("--disable-gpu"),
-                             QStringLiteral("--disable-dev-shm-usage"),
-                             QStringLiteral("--disable-background-networking"),
-                             QStringLiteral("--disable-component-update"),
-                             QStringLiteral("--disable-sync"),
-                             QStringLiteral("--disable-quic"),
-                             QStringLiteral("--no-first-run"),
-                             QStringLiteral("--window-size=1000,700"),
-                             QStringLiteral("--user-data-dir=") + profile};
+    QJsonArray args = {QStringLiteral("--headless=new"),
+                       QStringLiteral("--no-sandbox"),
+                       QStringLiteral("--disable-gpu"),
+                       QStringLiteral("--disable-dev-shm-usage"),
+                       QStringLiteral("--disable-background-networking"),
+                       QStringLiteral("--disable-component-update"),
+                       QStringLiteral("--disable-sync"),
+                       QStringLiteral("--disable-quic"),
+                       QStringLiteral("--no-first-run"),
+                       QStringLiteral("--window-size=1000,700"),
+                       QStringLiteral("--user-data-dir=") + profile};
+    for (const QString& s : switches)
+        args.append(s);
     const QJsonObject options{
         {QStringLiteral("binary"), QStandardPaths::findExecutable(QStringLiteral("chromium"))},
         {QStringLiteral("args"), args}};

@@ -9,6 +9,7 @@
 #include <QJsonValue>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -26,8 +27,9 @@ public:
     bool ok() const { return port_ > 0; }
     QString error() const { return error_; }
 
-    // A new headless browser window of its own profile; nullptr (and error()) on failure.
-    std::unique_ptr<ChromiumBrowser> open_browser();
+    // A new headless browser window of its own profile, with further command line switches;
+    // nullptr (and error()) on failure.
+    std::unique_ptr<ChromiumBrowser> open_browser(const QStringList& switches = {});
 
     // One WebDriver command: its "value", or an undefined value with *error set.
     QJsonValue command(const QByteArray& method, const QString& path, const QJsonObject& body,

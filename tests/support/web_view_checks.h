@@ -126,23 +126,28 @@ inline bool click_link(QWebEngineView* view, const QString& href) {
 }
 
 // Whether the live picture of the page a view shows (the first element matching
-// `selector`) has arrived within 20 s and then changes within 3 s on the screen: the
-// view is grabbed where the picture is, once the picture is painted and again until it
-// differs. why says what was missing.
+// `selector`: a picture, or a video, which counts once it has a picture to show) has
+// arrived within 20 s and then changes within 3 s on the screen: the view is grabbed where
+// the picture is, once the picture is painted and again until it differs. why says what
+// was missing.
 inline bool live_picture_moves(QWidget* view, const QString& selector, QString* why) {
     QWebEngineView* web = web_view_of(view);
     if (!web) {
         *why = QStringLiteral("no embedded browser in ") + view->objectName();
         return false;
     }
-    const QString where = QStringLiteral("(function (s) {"
-                                         "  var p = document.querySelector(s);"
-                                         "  if (!p || !p.complete || !p.naturalWidth) return null;"
-                                         "  p.scrollIntoView({block: 'nearest'});"
-                                         "  var r = p.getBoundingClientRect();"
-                                         "  return [r.left, r.top, r.width, r.height];"
-                                         "})(%1)")
-                              .arg(script_string(selector));
+    const QString where =
+        QStringLiteral("(function (s) {"
+                       "  var p = document.querySelector(s);"
+                       "  if (!p) return null;"
+                       "  if (p.tagName === 'VIDEO' ? p.readyState < 2 || !p.videoWidth"
+                       "                            : !p.complete || !p.naturalWidth)"
+                       "    return null;"
+                       "  p.scrollIntoView({block: 'nearest'});"
+                       "  var r = p.getBoundingClientRect();"
+                       "  return [r.left, r.top, r.width, r.height];"
+                       "})(%1)")
+            .arg(script_string(selector));
     QRect picture;
     const bool arrived = QTest::qWaitFor(
         [&] {

@@ -196,7 +196,7 @@ TEST_F(UpdateSessionTest, PackagedProgramOnlyReportsTheNewVersion) {
     session_->set_packaged(true);
     publish("9.9.9", kScript, key_.sign(kScript));
     session_->check(UpdateSession::kServerWeb);
-    const QString text = language_text(136, QStringLiteral("9.9.9"));
+    const QString text = language_text(137, QStringLiteral("9.9.9"));
     EXPECT_TRUE(text.contains("9.9.9"));
     EXPECT_EQ(boxes(), QStringList{text});
     EXPECT_EQ(serverVersion_, "9.9.9");

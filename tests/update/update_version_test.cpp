@@ -59,8 +59,8 @@ TEST(UpdateVersion, PackagedVerdictReportsButNeverDownloads) {
     const QString local = QStringLiteral("1.0.0");
     const Case cases[] = {
         {"1.0.0", 77},  // same version: up to date
-        {"1.0.1", 136}, // another version: for the package manager
-        {"0.9.9", 136},
+        {"1.0.1", 137}, // another version: for the package manager
+        {"0.9.9", 137},
         {"", 80}, // server did not answer
     };
     for (const Case& c : cases) {

@@ -50,6 +50,7 @@ bool EncodingPipeline::open(const SessionConfig& config, uint32_t* code, QString
         m_audio.reset();
         m_postviewDecoder.reset();
         m_push.reset();
+        m_live.reset();
         m_server.close();
         m_archive.close();
         return false;
@@ -144,6 +145,7 @@ bool EncodingPipeline::open(const SessionConfig& config, uint32_t* code, QString
         packetSize, m_header.prerollMs, [this](AsfPacketPtr p) { packetOut(std::move(p)); });
     m_flushDelayMs = 300;
 
+    openLive();
     m_server.setHandlers({m_handlers.clientConnected, m_handlers.clientDisconnected});
     m_server.setBacklogLimit(size_t(std::max<int64_t>(1 << 20, int64_t(total) / 8 * 20)));
     if (!m_server.listen(config.port, &err)) return fail(error::PortInUse, err);
@@ -188,6 +190,48 @@ int EncodingPipeline::audioFrameSize() const {
     return m_audio ? m_audio->frame_size : 0;
 }
 
+// The H.264 + AAC encoding for the push and the browsers, at the profile's picture size, frame
+// and sample rate; the push's bitrate when one is set, else the profile's. It is an extra: when
+// it cannot be opened the local stream runs without it (browsers get 503 for the video, the
+// push is refused).
+void EncodingPipeline::openLive() {
+    m_live.reset();
+    m_server.setMp4Stream({}, {}, 1);
+    const ProfileAudience& a = m_config.profile.audience();
+    LiveEncodingConfig lc;
+    lc.clockBaseMs = m_config.clockBaseMs;
+    lc.videoBitrate = m_config.pushVideoBitrate > 0 ? m_config.pushVideoBitrate : a.videoBitrate;
+    if (m_video) {
+        lc.video = true;
+        lc.width = m_video->width;
+        lc.height = m_video->height;
+        lc.frameRate = a.videoFrameRate;
+    }
+    if (m_audio) {
+        lc.audio = true;
+        lc.sampleRate = m_audio->sample_rate;
+        lc.channels = m_audio->ch_layout.nb_channels;
+        lc.sampleFormat = m_audio->sample_fmt;
+        lc.audioBitrate = std::max<int>(a.audioBitrate, 32000 * lc.channels);
+    }
+    auto live = std::make_unique<LiveAvcEncoding>();
+    QString why;
+    if (!live->open(lc, &why) ||
+        !m_packager.configure(live->videoCodec(), live->audioCodec(), &why)) {
+        if (m_handlers.notice)
+            m_handlers.notice(QStringLiteral("No video with sound for browsers and the push: ") +
+                              why);
+        return;
+    }
+    m_packager.setSink([this](Mp4Piece piece) { m_server.publishMp4(std::move(piece)); });
+    live->addConsumer({[this] { return m_server.wantsVideo(); }, [this] { m_packager.restarted(); },
+                       [this](const LivePacket& p) { m_packager.packet(p); },
+                       [this] { m_packager.stopped(); }});
+    m_server.setMp4Stream(m_packager.initSegment(), m_packager.contentType(),
+                          m_packager.targetSegmentSeconds());
+    m_live = std::move(live);
+}
+
 // The push is an extra: an address or encoder it cannot use is reported and the local stream
 // runs without it.
 void EncodingPipeline::openPush() {
@@ -195,25 +239,16 @@ void EncodingPipeline::openPush() {
     if (m_config.pushUrl.trimmed().isEmpty()) return;
     PushConfig pc;
     pc.url = m_config.pushUrl;
-    pc.clockBaseMs = m_config.clockBaseMs;
-    const ProfileAudience& a = m_config.profile.audience();
-    pc.videoBitrate = m_config.pushVideoBitrate > 0 ? m_config.pushVideoBitrate : a.videoBitrate;
-    if (m_video) {
-        pc.video = true;
-        pc.width = m_video->width;
-        pc.height = m_video->height;
-        pc.frameRate = a.videoFrameRate;
-    }
-    if (m_audio) {
-        pc.audio = true;
-        pc.sampleRate = m_audio->sample_rate;
-        pc.channels = m_audio->ch_layout.nb_channels;
-        pc.sampleFormat = m_audio->sample_fmt;
-    }
     auto push = std::make_unique<PushOutput>();
     push->setHandler(m_handlers.push);
     QString why;
-    if (!push->open(pc, &why)) {
+    if (!m_live) {
+        if (m_handlers.push)
+            m_handlers.push(int(PushEvent::Refused), QStringLiteral("push: no H.264/AAC encoding"),
+                            0);
+        return;
+    }
+    if (!push->open(pc, *m_live, &why)) {
         if (m_handlers.push) m_handlers.push(int(PushEvent::Refused), why, 0);
         return;
     }
@@ -229,11 +264,13 @@ void EncodingPipeline::start() {
         if (m_handlers.archiveState) m_handlers.archiveState(int(ArchiveState::Running));
     }
     m_thread = std::thread([this] { run(); });
+    if (m_live) m_live->start();
     if (m_push) m_push->start();
 }
 
 void EncodingPipeline::stop() {
     if (m_push) m_push->stop();
+    if (m_live) m_live->stop();
     if (m_thread.joinable()) {
         {
             std::lock_guard lock(m_mutex);
@@ -266,7 +303,7 @@ bool EncodingPipeline::archiveRunning() const {
 
 void EncodingPipeline::videoFrame(FramePtr frame, int64_t stampMs) {
     if (!m_video) return;
-    if (m_push) m_push->videoFrame(frame.get(), stampMs);
+    if (m_live) m_live->videoFrame(frame.get(), stampMs);
     {
         std::lock_guard lock(m_mutex);
         if (m_videoQueue.size() >= kMaxQueuedVideo) {
@@ -281,7 +318,7 @@ void EncodingPipeline::videoFrame(FramePtr frame, int64_t stampMs) {
 
 void EncodingPipeline::audioFrame(FramePtr frame, int64_t stampMs) {
     if (!m_audio) return;
-    if (m_push) m_push->audioFrame(frame.get(), stampMs);
+    if (m_live) m_live->audioFrame(frame.get(), stampMs);
     {
         std::lock_guard lock(m_mutex);
         if (m_audioQueue.size() >= kMaxQueuedAudio) {
@@ -500,7 +537,13 @@ EngineStatistics EncodingPipeline::statistics() const {
     st.bytesSent = m_server.bytesSent();
     st.archiveDurationMs = m_archive.durationMs();
     st.archiveBytes = m_archive.bytes();
-    if (m_push) st.push = m_push->statistics();
+    if (m_live) st.live = m_live->statistics();
+    if (m_push) {
+        st.push = m_push->statistics();
+        st.push.droppedFrames = st.live.droppedFrames;
+    }
+    st.mp4Viewers = m_server.mp4Viewers();
+    st.hlsViewers = m_server.hlsViewers();
     std::lock_guard s(m_statsMutex);
     st.video = m_videoStats;
     st.audio = m_audioStats;

@@ -2,8 +2,10 @@
 
 #include "platform/media/archive_writer.h"
 #include "platform/media/asf_format.h"
+#include "platform/media/fmp4_packager.h"
 #include "platform/media/frame_sink.h"
 #include "platform/media/jpeg_encoder.h"
+#include "platform/media/live_avc_encoding.h"
 #include "platform/media/media_profile.h"
 #include "platform/media/media_statistics.h"
 #include "platform/media/push_output.h"
@@ -19,7 +21,9 @@
 
 // One encoding session: the video and audio encoders of the profile, the merge of both streams
 // by time, the ASF packets, the HTTP broadcast and the archive file. The sources hand frames in
-// through FrameSink (their threads); the session's own thread encodes and distributes.
+// through FrameSink (their threads); the session's own thread encodes and distributes. Beside
+// it the same frames go to the H.264 + AAC encoding (live_avc_encoding.h), which runs only
+// while the push or a browser's video (fragmented MP4 and HLS on the same port) takes it.
 //
 // Threads: open/start/stop and the setters/getters are called by the engine on its owner
 // thread (the GUI thread). The handlers run on the encoding thread (archive state at a limit,
@@ -53,6 +57,7 @@ public:
         std::function<void(const QString& address, ViewerKind kind)> clientConnected;
         std::function<void(const QString& address, ViewerKind kind)> clientDisconnected;
         PushOutput::Handler push; // PushEvent values (sender thread, or open())
+        std::function<void(const QString& text)> notice; // open(): a Debug-worthy fact
     };
 
     ~EncodingPipeline() override;
@@ -105,6 +110,7 @@ private:
     };
 
     void run();
+    void openLive();
     void openPush();
     void encodeVideo(AVFrame* frame, int64_t stamp);
     void encodeAudio(AVFrame* frame, int64_t stamp);
@@ -126,6 +132,8 @@ private:
     std::unique_ptr<AsfPacketizer> m_packetizer;
     StreamServer m_server;
     ArchiveWriter m_archive;
+    std::unique_ptr<LiveAvcEncoding> m_live; // the push's and the browsers' H.264 + AAC
+    Fmp4Packager m_packager;
     std::unique_ptr<PushOutput> m_push;
     int m_videoStream = 0, m_audioStream = 0;
     int64_t m_startStamp = 0;

@@ -333,6 +333,7 @@ bool MediaEngine::start() {
         [this](int event, const QString& text, int retry) {
             post([this, event, text, retry] { emit pushEvent(event, text, retry); });
         },
+        [this](const QString& text) { post([this, text] { emit notice(text); }); },
     });
     pipeline->setPostview(m_postview);
     pipeline->setPictureQuality(m_pictureQuality);

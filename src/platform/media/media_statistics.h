@@ -36,6 +36,19 @@ struct PushStatistics {
     uint64_t droppedFrames = 0; // pictures the push encoder could not take in time
 };
 
+// The H.264 + AAC encoding shared by the push and the browsers (LiveAvcEncoding).
+struct LiveEncodingStatistics {
+    bool configured = false; // the session has it (its encoders opened)
+    bool running = false;    // encoding now: someone takes its packets
+    int encoders = 0;        // H.264 encodings running now: at most one, for all who take it
+    int consumers = 0;       // of the push and the browsers, those taking its packets now
+    uint64_t runs = 0;       // times it started because someone wanted it
+    uint64_t videoFrames = 0;
+    uint64_t audioPackets = 0;
+    uint64_t bytes = 0;         // encoded
+    uint64_t droppedFrames = 0; // pictures it could not take in time
+};
+
 struct EngineStatistics {
     int64_t encodingTimeMs = 0;
     int clients = 0;
@@ -54,6 +67,9 @@ struct EngineStatistics {
     int64_t archiveBytes = 0;
     int fileProgress = 0; // 0-100, position of a file source
     PushStatistics push;
+    LiveEncodingStatistics live;
+    int mp4Viewers = 0; // browsers playing /live.mp4 (also in clientList)
+    int hlsViewers = 0; // addresses fetching HLS segments (also in clientList)
 };
 
 } // namespace media

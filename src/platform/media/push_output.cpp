@@ -2,20 +2,12 @@
 
 #include "platform/media/push_address.h"
 
-extern "C" {
-#include <libavutil/audio_fifo.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-}
-
 #include <algorithm>
 
 namespace media {
 
 namespace {
 
-constexpr size_t kMaxQueuedVideo = 15;
-constexpr size_t kMaxQueuedAudio = 100;
 // The sender's backlog: beyond this much stream time the queued groups are dropped.
 constexpr int64_t kMaxBacklogMs = 1500;
 // A connect or a write that makes no progress for this long counts as a lost connection.
@@ -24,7 +16,6 @@ constexpr int64_t kIoTimeoutMs = 10000;
 // long, then the connection is dropped.
 constexpr int64_t kStopGraceMs = 2000;
 constexpr int64_t kRateWindowMs = 2000;
-constexpr int kKeyFrameSeconds = 2;
 
 } // namespace
 
@@ -32,7 +23,6 @@ PushOutput::PushOutput() = default;
 
 PushOutput::~PushOutput() {
     stop();
-    if (m_fifo) av_audio_fifo_free(m_fifo);
 }
 
 int PushOutput::retryDelaySeconds(int attempt) {
@@ -41,79 +31,26 @@ int PushOutput::retryDelaySeconds(int attempt) {
     return std::min(30, 1 << (attempt - 1));
 }
 
-bool PushOutput::open(const PushConfig& config, QString* text) {
+bool PushOutput::open(const PushConfig& config, LiveAvcEncoding& encoding, QString* text) {
     ensureFfmpegReady();
     m_config = config;
     const PushAddress address = parsePushUrl(config.url);
     m_redacted = address.redacted();
-    auto fail = [&](const QString& t) {
-        if (text) *text = t;
-        m_video.reset();
-        m_audio.reset();
-        m_resampler.reset();
+    if (!address.isValid()) {
+        if (text)
+            *text =
+                QStringLiteral("push address %1: %2").arg(redactPushUrl(config.url), address.error);
         return false;
-    };
-    if (!address.isValid())
-        return fail(
-            QStringLiteral("push address %1: %2").arg(redactPushUrl(config.url), address.error));
-    if (config.video) {
-        const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-        if (!codec) return fail(QStringLiteral("push: no H.264 encoder (libx264)"));
-        CodecContextPtr c(avcodec_alloc_context3(codec));
-        c->width = config.width;
-        c->height = config.height;
-        c->pix_fmt = AV_PIX_FMT_YUV420P;
-        c->time_base = {1, 1000};
-        const int fps = std::max(1, (config.frameRate + 500) / 1000);
-        c->framerate = {std::max(1000, config.frameRate), 1000};
-        c->gop_size = fps * kKeyFrameSeconds;
-        c->keyint_min = c->gop_size;
-        c->max_b_frames = 0;
-        c->thread_count = 1;
-        c->bit_rate = std::max(64000, config.videoBitrate);
-        c->rc_max_rate = c->bit_rate;
-        c->rc_buffer_size = int(c->bit_rate);    // one second
-        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER; // FLV carries the parameter sets apart
-        av_opt_set(c->priv_data, "preset", "veryfast", 0);
-        av_opt_set(c->priv_data, "tune", "zerolatency", 0);
-        av_opt_set(c->priv_data, "profile", "main", 0);
-        av_opt_set_int(c->priv_data, "forced-idr", 1, 0);
-        av_opt_set(c->priv_data, "x264-params", "scenecut=0", 0);
-        const int err = avcodec_open2(c.get(), codec, nullptr);
-        if (err < 0) return fail(QStringLiteral("push: H.264 encoder: %1").arg(avError(err)));
-        m_video = std::move(c);
     }
-    if (config.audio) {
-        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
-        if (!codec) return fail(QStringLiteral("push: no AAC encoder"));
-        CodecContextPtr c(avcodec_alloc_context3(codec));
-        c->sample_rate = config.sampleRate;
-        av_channel_layout_default(&c->ch_layout, std::clamp(config.channels, 1, 2));
-        c->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        c->bit_rate = c->ch_layout.nb_channels > 1 ? 96000 : 64000;
-        c->time_base = {1, config.sampleRate};
-        c->thread_count = 1;
-        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        const int err = avcodec_open2(c.get(), codec, nullptr);
-        if (err < 0) return fail(QStringLiteral("push: AAC encoder: %1").arg(avError(err)));
-        if (config.sampleFormat != AV_SAMPLE_FMT_FLTP ||
-            config.channels != c->ch_layout.nb_channels) {
-            AVChannelLayout in{};
-            av_channel_layout_default(&in, config.channels);
-            SwrContext* swr = nullptr;
-            if (swr_alloc_set_opts2(&swr, &c->ch_layout, AV_SAMPLE_FMT_FLTP, c->sample_rate, &in,
-                                    config.sampleFormat, config.sampleRate, 0, nullptr) < 0 ||
-                swr_init(swr) < 0) {
-                swr_free(&swr);
-                return fail(QStringLiteral("push: the sound cannot be converted for AAC"));
-            }
-            m_resampler.reset(swr);
-        }
-        m_fifo =
-            av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, c->ch_layout.nb_channels, c->frame_size * 4);
-        m_audio = std::move(c);
+    if (!encoding.isOpen()) {
+        if (text) *text = QStringLiteral("push: nothing to send");
+        return false;
     }
-    if (!m_video && !m_audio) return fail(QStringLiteral("push: nothing to send"));
+    m_encoding = &encoding;
+    m_video = encoding.videoCodec();
+    m_audio = encoding.audioCodec();
+    encoding.addConsumer({[this] { return bool(m_live); }, nullptr,
+                          [this](const LivePacket& p) { take(p); }, nullptr});
     std::lock_guard s(m_statsMutex);
     m_stats = {};
     m_stats.configured = true;
@@ -121,143 +58,29 @@ bool PushOutput::open(const PushConfig& config, QString* text) {
 }
 
 void PushOutput::start() {
-    if (m_sender.joinable() || (!m_video && !m_audio)) return;
+    if (m_sender.joinable() || !m_encoding) return;
     m_stop = false;
-    m_startStamp = monotonicMs() - m_config.clockBaseMs;
-    m_encoder = std::thread([this] { encodeLoop(); });
     m_sender = std::thread([this] { sendLoop(); });
 }
 
 void PushOutput::stop() {
-    if (!m_sender.joinable() && !m_encoder.joinable()) return;
+    if (!m_sender.joinable()) return;
     m_stopDeadline = monotonicMs() + kStopGraceMs; // before m_stop: the callback reads it then
     m_stop = true;
-    m_inWake.notify_all();
     m_outWake.notify_all();
-    if (m_encoder.joinable()) m_encoder.join();
     if (m_sender.joinable()) m_sender.join();
     m_live = false;
     setState(PushState::Off);
 }
 
-void PushOutput::videoFrame(const AVFrame* frame, int64_t stampMs) {
-    if (!m_video || !m_live) return;
-    FramePtr f = cloneFrame(frame);
-    if (!f) return;
-    {
-        std::lock_guard lock(m_inMutex);
-        if (m_videoIn.size() >= kMaxQueuedVideo) {
-            m_videoIn.pop_front();
-            std::lock_guard s(m_statsMutex);
-            ++m_stats.droppedFrames;
-        }
-        m_videoIn.push_back({std::move(f), stampMs});
-    }
-    m_inWake.notify_one();
-}
-
-void PushOutput::audioFrame(const AVFrame* frame, int64_t stampMs) {
-    if (!m_audio || !m_live) return;
-    FramePtr f = cloneFrame(frame);
-    if (!f) return;
-    {
-        std::lock_guard lock(m_inMutex);
-        if (m_audioIn.size() >= kMaxQueuedAudio) m_audioIn.pop_front();
-        m_audioIn.push_back({std::move(f), stampMs});
-    }
-    m_inWake.notify_one();
-}
-
-// --- Push encoder thread ------------------------------------------------------------------
-
-void PushOutput::encodeLoop() {
-    std::deque<Timed> video, audio;
-    bool wasLive = false;
-    while (!m_stop) {
-        {
-            std::unique_lock lock(m_inMutex);
-            m_inWake.wait_for(lock, std::chrono::milliseconds(200),
-                              [&] { return m_stop || !m_videoIn.empty() || !m_audioIn.empty(); });
-            video.swap(m_videoIn);
-            audio.swap(m_audioIn);
-        }
-        const bool live = m_live;
-        if (live && !wasLive) {
-            // A new connection begins with a key frame and fresh sound.
-            m_forceKey = true;
-            if (m_fifo) av_audio_fifo_reset(m_fifo);
-            m_fifoPts = -1;
-        }
-        wasLive = live;
-        if (live) {
-            for (auto& t : video)
-                encodeVideo(t.frame.get(), t.stamp);
-            for (auto& t : audio)
-                encodeAudio(t.frame.get(), t.stamp);
-        }
-        video.clear();
-        audio.clear();
-    }
-}
-
-void PushOutput::encodeVideo(AVFrame* frame, int64_t stamp) {
-    int64_t pts = stamp - m_startStamp;
-    if (pts < 0) return;
-    if (pts <= m_lastVideoPts) pts = m_lastVideoPts + 1;
-    m_lastVideoPts = pts;
-    frame->pts = pts;
-    frame->key_frame = 0;
-    frame->pict_type = m_forceKey.exchange(false) ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    if (avcodec_send_frame(m_video.get(), frame) < 0) {
-        std::lock_guard s(m_statsMutex);
-        ++m_stats.droppedFrames;
-        return;
-    }
-    drain(m_video.get(), true);
-}
-
-void PushOutput::encodeAudio(const AVFrame* frame, int64_t stamp) {
-    const int64_t rel = stamp - m_startStamp;
-    if (rel < 0) return;
-    const int rate = m_audio->sample_rate;
-    if (m_fifoPts < 0 || av_audio_fifo_size(m_fifo) == 0)
-        m_fifoPts = std::max(m_nextAudioPts, av_rescale(rel, rate, 1000));
-    if (m_resampler) {
-        FramePtr out = makeFrame();
-        out->format = AV_SAMPLE_FMT_FLTP;
-        av_channel_layout_copy(&out->ch_layout, &m_audio->ch_layout);
-        out->sample_rate = rate;
-        if (swr_convert_frame(m_resampler.get(), out.get(), frame) < 0) return;
-        av_audio_fifo_write(m_fifo, reinterpret_cast<void**>(out->extended_data), out->nb_samples);
-    } else {
-        av_audio_fifo_write(m_fifo, reinterpret_cast<void**>(frame->extended_data),
-                            frame->nb_samples);
-    }
-    const int size = m_audio->frame_size;
-    while (av_audio_fifo_size(m_fifo) >= size) {
-        FramePtr f = makeFrame();
-        f->nb_samples = size;
-        f->format = AV_SAMPLE_FMT_FLTP;
-        f->sample_rate = rate;
-        av_channel_layout_copy(&f->ch_layout, &m_audio->ch_layout);
-        if (av_frame_get_buffer(f.get(), 0) < 0) return;
-        av_audio_fifo_read(m_fifo, reinterpret_cast<void**>(f->extended_data), size);
-        f->pts = m_fifoPts;
-        m_fifoPts += size;
-        m_nextAudioPts = m_fifoPts;
-        if (avcodec_send_frame(m_audio.get(), f.get()) < 0) return;
-        drain(m_audio.get(), false);
-    }
-}
-
-void PushOutput::drain(AVCodecContext* c, bool video) {
-    for (;;) {
-        PacketPtr pkt = makePacket();
-        if (avcodec_receive_packet(c, pkt.get()) < 0) return;
-        const int64_t ms = av_rescale_q(pkt->dts, c->time_base, AVRational{1, 1000});
-        const bool key = video ? (pkt->flags & AV_PKT_FLAG_KEY) != 0 : !m_video;
-        enqueue({std::move(pkt), video, key, ms});
-    }
+// The encoding's thread: a packet of the shared encoding, taken while connected.
+void PushOutput::take(const LivePacket& p) {
+    if (!m_live) return;
+    PacketPtr copy(av_packet_clone(p.packet));
+    if (!copy) return;
+    // Without pictures every sound packet starts a group.
+    const bool key = p.video ? p.key : !m_video;
+    enqueue({std::move(copy), p.video, key, p.ms});
 }
 
 // Whole groups go: when the backlog is too long at a key frame, everything queued before it
@@ -317,7 +140,7 @@ bool PushOutput::connect(AVFormatContext** out, QString* why) {
         *why = avError(err);
         return false;
     }
-    for (AVCodecContext* c : {m_video.get(), m_audio.get()}) {
+    for (const AVCodecContext* c : {m_video, m_audio}) {
         if (!c) continue;
         AVStream* st = avformat_new_stream(oc, nullptr);
         avcodec_parameters_from_context(st->codecpar, c);
@@ -402,6 +225,7 @@ void PushOutput::sendLoop() {
         hadLive = true;
         m_connected = true;
         m_live = true;
+        m_encoding->requestKeyFrame(); // a new connection begins with a key frame
         notify(PushEvent::Live, m_redacted, 0);
 
         int64_t offset = -1; // each connection's stream begins at 0

@@ -1,11 +1,8 @@
 #pragma once
 
 #include "platform/media/ffmpeg_util.h"
+#include "platform/media/live_avc_encoding.h"
 #include "platform/media/media_statistics.h"
-
-extern "C" {
-#include <libavutil/audio_fifo.h>
-}
 
 #include <QString>
 #include <atomic>
@@ -15,19 +12,18 @@ extern "C" {
 #include <mutex>
 #include <thread>
 
-// The push to an RTMP ingest beside the local stream: the pictures and the sound of the
-// session encoded once more as H.264 (libx264, low latency, a key frame every 2 s) and AAC,
-// muxed as FLV and sent by FFmpeg's RTMP output.
+// The push to an RTMP ingest beside the local stream: the session's H.264 + AAC encoding
+// (live_avc_encoding.h, shared with the browsers' stream) muxed as FLV and sent by FFmpeg's
+// RTMP output. The push takes the encoding's packets while it is connected, so the encoding
+// runs for it only then.
 //
-// Two threads of its own: the push encoder takes the frames the session hands in (copies of
-// the references, never waiting) and encodes them while the connection is live; the sender
-// connects, writes and reconnects. The sender's backlog holds whole groups of pictures: when
-// the ingest is slower than the stream, the queued groups are dropped at the next key frame,
-// so the local stream and the recording never wait for the ingest. A lost or refused
-// connection is tried again after 1, 2, 4 … 30 s.
+// A thread of its own, the sender, connects, writes and reconnects. The sender's backlog holds
+// whole groups of pictures: when the ingest is slower than the stream, the queued groups are
+// dropped at the next key frame, so the local stream and the recording never wait for the
+// ingest. A lost or refused connection is tried again after 1, 2, 4 … 30 s.
 //
-// Threads: open/start/stop/statistics on the owner thread; videoFrame/audioFrame on the
-// capture threads (thread-safe, non-blocking). The handler runs on the sender thread.
+// Threads: open/start/stop/statistics on the owner thread; the encoding's packets come on its
+// thread (non-blocking). The handler runs on the sender thread.
 namespace media {
 
 enum class PushState : int { Off = 0, Connecting = 1, Live = 2, Retrying = 3 };
@@ -40,15 +36,7 @@ enum class PushEvent : int {
 };
 
 struct PushConfig {
-    QString url;          // rtmp[s]://host[:port]/application/key
-    int videoBitrate = 0; // bit/s
-    bool video = false;
-    int width = 0, height = 0;
-    int frameRate = 15000; // thousandths per second
-    bool audio = false;
-    int sampleRate = 0, channels = 0;
-    AVSampleFormat sampleFormat = AV_SAMPLE_FMT_FLTP;
-    int64_t clockBaseMs = 0; // engine clock of the frames' stamps
+    QString url; // rtmp[s]://host[:port]/application/key
 };
 
 class PushOutput {
@@ -62,16 +50,14 @@ public:
     PushOutput& operator=(const PushOutput&) = delete;
 
     void setHandler(Handler h) { m_handler = std::move(h); }
-    // Opens the encoders; false with *text when the address or an encoder cannot be used.
-    bool open(const PushConfig& config, QString* text);
+    // Takes the encoding's packets (before the encoding starts); false with *text when the
+    // address cannot be used or the encoding is not open.
+    bool open(const PushConfig& config, LiveAvcEncoding& encoding, QString* text);
     void start();
     // Ends the connection and both threads. A live connection ends cleanly: the packet being
     // written, the FLV trailer and the unpublish messages (FCUnpublish, deleteStream) get up to
     // 2 s, then the connection is dropped; a connection still being made is given up at once.
     void stop();
-
-    void videoFrame(const AVFrame* frame, int64_t stampMs);
-    void audioFrame(const AVFrame* frame, int64_t stampMs);
 
     PushStatistics statistics() const;
 
@@ -90,16 +76,8 @@ private:
         bool key;
         int64_t ms; // stream time
     };
-    struct Timed {
-        FramePtr frame;
-        int64_t stamp;
-    };
-
-    void encodeLoop();
     void sendLoop();
-    void encodeVideo(AVFrame* frame, int64_t stamp);
-    void encodeAudio(const AVFrame* frame, int64_t stamp);
-    void drain(AVCodecContext* c, bool video);
+    void take(const LivePacket& p);
     void enqueue(Packet p);
     bool connect(AVFormatContext** out, QString* why);
     void disconnect(AVFormatContext*& oc, bool clean);
@@ -111,27 +89,17 @@ private:
     PushConfig m_config;
     Handler m_handler;
     QString m_redacted;
-    CodecContextPtr m_video;
-    CodecContextPtr m_audio;
-    SwrPtr m_resampler;
-    AVAudioFifo* m_fifo = nullptr;
-    int64_t m_fifoPts = -1;     // audio stamp (samples) of the fifo's first sample
-    int64_t m_nextAudioPts = 0; // end of the sound sent to the AAC encoder (samples)
-    int64_t m_lastVideoPts = -1;
-    int64_t m_startStamp = 0;
+    LiveAvcEncoding* m_encoding = nullptr;
+    const AVCodecContext* m_video = nullptr; // the encoding's encoders
+    const AVCodecContext* m_audio = nullptr;
 
-    std::thread m_encoder, m_sender;
+    std::thread m_sender;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_live{false};
-    std::atomic<bool> m_forceKey{false};
     std::atomic<int64_t> m_ioDeadline{0};   // monotonic ms; a blocking call past it is ended
     std::atomic<bool> m_ioExpired{false};   // the deadline ended a call
     std::atomic<int64_t> m_stopDeadline{0}; // monotonic ms: a stopping connection's last moment
     std::atomic<bool> m_connected{false};   // the sender holds a live connection
-
-    std::mutex m_inMutex; // frames in
-    std::condition_variable m_inWake;
-    std::deque<Timed> m_videoIn, m_audioIn;
 
     std::mutex m_outMutex; // packets out, retry wait
     std::condition_variable m_outWake;

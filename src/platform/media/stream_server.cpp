@@ -249,6 +249,7 @@ void StreamServer::close() {
     m_pictureDemand = 0;
     m_picture.reset();
     m_picturePart.reset();
+    closeBrowserVideo();
     for (int* fd : {&m_listenFd, &m_epollFd})
         if (*fd >= 0) {
             ::close(*fd);
@@ -298,6 +299,7 @@ void StreamServer::run() {
         }
         const int64_t now = monotonicMs();
         if (m_fanoutDue && now - m_lastFanoutMs >= m_fanoutTickMs) fanout();
+        browserTick(now);
         for (auto& c : m_clients) {
             if (c->fd < 0 || c->streaming || now <= c->deadlineMs) continue;
             if (c->waitingForPicture) { // no picture came in time
@@ -436,6 +438,10 @@ void StreamServer::drainInbox() {
         items.swap(m_inbox);
     }
     for (Item& item : items) {
+        if (item.mp4) {
+            onMp4Item(item);
+            continue;
+        }
         if (item.picture) {
             m_picture = item.data;
             m_pictureMs = monotonicMs();
@@ -478,7 +484,9 @@ void StreamServer::drainInbox() {
                       std::move(item.packet),
                       {}};
         for (auto& c : m_clients) {
-            if (c->fd < 0 || !c->streaming || c->kind == ViewerKind::Browser) continue;
+            if (c->fd < 0 || !c->streaming || c->kind == ViewerKind::Browser ||
+                c->kind == ViewerKind::Mp4)
+                continue;
             if (c->waitingForKey) {
                 if (!item.key) continue;
                 c->waitingForKey = false;
@@ -566,7 +574,8 @@ void StreamServer::onReadable(Client* c) {
         describe(c);
     } else if (request.target == ViewerRequest::Target::Snapshot) {
         snapshot(c);
-    } else if (m_streaming >= m_maxViewers) {
+    } else if (serveBrowserVideo(c, request)) {
+    } else if (m_streaming + m_hlsViewerCount >= m_maxViewers) {
         ++m_refused;
         refuse(c, kBusyResponse, sizeof kBusyResponse - 1);
     } else {
@@ -638,6 +647,10 @@ void StreamServer::startStreaming(Client* c, const ViewerRequest& request) {
     c->framed = request.kind == ViewerKind::WindowsMedia;
     ++m_streaming;
     c->connectedAtMs = QDateTime::currentMSecsSinceEpoch();
+    if (c->kind == ViewerKind::Mp4) {
+        startMp4(c);
+        return;
+    }
     if (c->kind == ViewerKind::Browser) {
         enqueue(c, bytesOf(kPicturesResponse, sizeof kPicturesResponse - 1));
         if (m_picture && monotonicMs() - m_pictureMs < kFreshPictureMs) sendPicture(c);
@@ -769,6 +782,7 @@ void StreamServer::remove(Client* c, bool announce) {
     c->queue.clear();
     c->queued = 0;
     --m_open;
+    browserClientGone(c);
     if (c->streaming) --m_streaming;
     if ((c->streaming && c->kind == ViewerKind::Browser) || c->waitingForPicture) {
         c->waitingForPicture = false;
@@ -784,6 +798,7 @@ void StreamServer::updateSnapshot() {
     QList<ClientInfo> list;
     for (const auto& c : m_clients)
         if (c->fd >= 0 && c->streaming) list.append({c->address, c->connectedAtMs, c->kind});
+    addHlsViewers(list);
     std::lock_guard lock(m_snapshotMutex);
     m_snapshot = std::move(list);
 }

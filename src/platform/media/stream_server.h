@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/asf_format.h"
+#include "platform/media/mp4_piece.h"
 #include "platform/media/request_head.h"
 #include "platform/media/viewer_request.h"
 
@@ -48,6 +49,25 @@
 // none comes within 10 s), with "Cache-Control: no-store". wantsPictures() tells the encoder
 // whether anyone waits for pictures, so none are made without a browser viewer. Pictures may be
 // read by pages of any origin (Access-Control-Allow-Origin: *): they are what every viewer sees.
+//
+// Browsers' video with sound (stream_server_browser.cpp): the session's H.264 + AAC as
+// fragmented MP4 (publishMp4), each fragment made once and shared by every viewer like the ASF
+// packets. GET /live.mp4 is one endless fragmented MP4: the initialization segment, the
+// fragments from the newest key frame on (kept like the key-frame cache), then each new
+// fragment as it comes (sent at once, not held for the fan-out tick), for a page that feeds it
+// to Media Source Extensions; these viewers count against the viewer cap and are dropped like
+// slow stream viewers. GET /live.m3u8 is an HLS playlist (version 7) of the last
+// kHlsSegments complete segments, each one group of pictures (about a second) from a key
+// frame on, numbered from 1; GET /hls/init.mp4 and /hls/N.m4s serve the initialization
+// segment and segment N from memory (404 when N is no longer or not yet kept). Until
+// kHlsMinSegments segments are complete a playlist request waits for them (10 s at most,
+// then 503). HLS players make a request per segment, so an HLS viewer is an address (as counted per
+// address above) that fetched a segment within the last hlsViewerWindowMs(): it connects with its
+// first segment request and disconnects when it has fetched none for that long; it counts against
+// the viewer cap (a segment request from a new address at the cap gets 503), and several players
+// behind one address count as one. wantsVideo() tells the encoding whether anyone watches this way
+// (an MP4 viewer, an HLS viewer, or a playlist request within that window), so nothing is encoded
+// for browsers without one. Everything of it may be read by pages of any origin.
 //
 // A request is served once it is complete, even when the peer has already shut down its
 // sending side; end-of-input from a viewer that streams is ignored (it goes when a send fails).
@@ -123,6 +143,23 @@ public:
     void publishPicture(std::shared_ptr<const std::vector<uint8_t>> jpeg);
     // True while a browser viewer or a snapshot request waits for pictures.
     bool wantsPictures() const { return m_pictureDemand > 0; }
+    // The browsers' fragmented MP4: its initialization segment, content type (with the codecs)
+    // and the HLS target duration in seconds; before listen(). Without it /live.mp4 and the
+    // HLS paths are answered 503.
+    void setMp4Stream(std::vector<uint8_t> init, std::string contentType, int targetSeconds);
+    // A fragment or a restart of the fragmented MP4 (any thread, like publish()).
+    void publishMp4(Mp4Piece piece);
+    // True while a browser watches /live.mp4 or HLS, or asked for the playlist lately.
+    bool wantsVideo() const { return m_videoDemand > 0; }
+    int mp4Viewers() const { return m_mp4ViewerCount; }
+    int hlsViewers() const { return m_hlsViewerCount; }
+    // Segments a playlist lists: three target durations, the least HLS allows for a live
+    // stream (players begin that far from its end, Chromium's own player at its first segment,
+    // and fails on fewer); until as many are complete a playlist request waits.
+    static constexpr int kHlsSegments = 3;
+    static constexpr int kHlsMinSegments = kHlsSegments;
+    // How long after its last segment request an address still counts as an HLS viewer.
+    int64_t hlsViewerWindowMs() const;
     // Stops serving and disconnects every viewer (the disconnected handler runs for each). A
     // Windows Media viewer first gets what was published before and then the end-of-stream
     // chunk, and is closed once it has taken them; one that does not within a second is
@@ -170,7 +207,8 @@ private:
         bool waitingForPicture = false; // a snapshot request
         bool closeWhenSent = false;
         bool wantWrite = false;
-        bool inputClosed = false; // the peer shut down its sending side
+        bool inputClosed = false;        // the peer shut down its sending side
+        bool waitingForPlaylist = false; // an HLS playlist request before the first segment
         RequestHead request;
         std::deque<Chunk> queue;
         size_t queued = 0;
@@ -181,6 +219,22 @@ private:
         bool key = false;
         bool picture = false;
         AsfPacketPtr packet = nullptr; // of a data packet: where its times are
+        bool mp4 = false; // a piece of the fragmented MP4 (key: it starts a group)
+        bool mp4Restart = false;
+        int64_t startMs = 0;
+        int64_t durationMs = 0;
+    };
+    struct HlsSegment {
+        uint64_t number = 0;
+        std::vector<Bytes> parts; // its fragments
+        size_t bytes = 0;
+        int64_t startMs = 0; // media time
+        int64_t durationMs = 0;
+    };
+    struct HlsViewer {
+        QString address;
+        int64_t connectedAtMs = 0; // since the epoch
+        int64_t lastMs = 0;        // monotonic, of its last segment request
     };
     // A packet with its data-chunk framing (made once on the server thread), and its copies with
     // the times counted from a viewer's first packet, by that packet's send time.
@@ -217,6 +271,20 @@ private:
     void updateAccepting(int64_t now);
     void remove(Client* c, bool announce);
     void updateSnapshot();
+    // Browsers' video (stream_server_browser.cpp).
+    bool serveBrowserVideo(Client* c, const ViewerRequest& request); // HLS paths
+    void startMp4(Client* c);
+    void onMp4Item(const Item& item);
+    void completeSegment();
+    void answerPlaylist(Client* c);
+    void answer(Client* c, const std::vector<Bytes>& parts);
+    void dropStaleVideo(int64_t now);
+    void resetMp4Run();
+    void browserTick(int64_t now);
+    void browserClientGone(Client* c);
+    void addHlsViewers(QList<ClientInfo>& list) const;
+    void closeBrowserVideo();
+    void updateVideoDemand(int64_t now);
 
     Handlers m_handlers;
     size_t m_backlogLimit = 4 * 1024 * 1024;
@@ -253,6 +321,24 @@ private:
     int64_t m_pictureMs = 0;     // when it came
     int m_pictureViewers = 0;    // browser viewers and snapshot requests waiting
     std::unordered_map<std::string, int> m_waitingByAddress; // waiting connections by address key
+    // Browsers' video: the stream's description (set before listen()), then server thread only.
+    Bytes m_mp4Init;
+    std::string m_mp4Type;
+    int m_hlsTargetSeconds = 1;
+    std::vector<Bytes> m_mp4Group; // fragments since the newest key frame
+    size_t m_mp4GroupBytes = 0;
+    bool m_mp4GroupValid = false;
+    int64_t m_mp4LastMs = 0;           // when the newest fragment came (monotonic)
+    std::deque<HlsSegment> m_segments; // complete, oldest first
+    HlsSegment m_segment;              // being filled
+    bool m_segmentOpen = false;
+    uint64_t m_nextSegment = 1;     // (players such as Chromium take 0 for no number)
+    uint64_t m_discontinuities = 0; // restarts that cut the segments' times
+    Bytes m_playlist;               // the answer to a playlist request, made per segment
+    std::unordered_map<std::string, HlsViewer> m_hlsViewers; // by address key
+    int m_mp4Streaming = 0;
+    int m_playlistWaiters = 0;
+    int64_t m_lastPlaylistMs = -1000000; // monotonic
 
     mutable std::mutex m_snapshotMutex;
     QList<ClientInfo> m_snapshot;
@@ -264,6 +350,9 @@ private:
     std::atomic<int> m_maxRequests{0};
     std::atomic<int> m_pending{0};
     std::atomic<int> m_pictureDemand{0};
+    std::atomic<int> m_videoDemand{0};
+    std::atomic<int> m_mp4ViewerCount{0};
+    std::atomic<int> m_hlsViewerCount{0};
 };
 
 } // namespace media

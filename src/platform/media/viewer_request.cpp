@@ -27,6 +27,23 @@ void put16(std::vector<uint8_t>& v, size_t at, uint16_t x) {
     v[at + 1] = uint8_t(x >> 8);
 }
 
+// "init.mp4" or "N.m4s" (N: 1 to kMaxSegmentDigits digits) below /hls/.
+ViewerRequest::Target hlsTarget(std::string_view name, uint64_t* segment) {
+    if (name == "init.mp4") return ViewerRequest::Target::HlsInit;
+    constexpr std::string_view suffix = ".m4s";
+    if (name.size() <= suffix.size() || name.substr(name.size() - suffix.size()) != suffix)
+        return ViewerRequest::Target::NotFound;
+    const std::string_view digits = name.substr(0, name.size() - suffix.size());
+    if (digits.size() > kMaxSegmentDigits) return ViewerRequest::Target::NotFound;
+    uint64_t n = 0;
+    for (const char ch : digits) {
+        if (ch < '0' || ch > '9') return ViewerRequest::Target::NotFound;
+        n = n * 10 + uint64_t(ch - '0');
+    }
+    *segment = n;
+    return ViewerRequest::Target::HlsSegment;
+}
+
 } // namespace
 
 const char* viewerKindName(ViewerKind kind) {
@@ -35,6 +52,10 @@ const char* viewerKindName(ViewerKind kind) {
         return "Windows Media";
     case ViewerKind::Browser:
         return "browser";
+    case ViewerKind::Mp4:
+        return "browser (MP4)";
+    case ViewerKind::Hls:
+        return "HLS";
     case ViewerKind::Player:
         break;
     }
@@ -97,6 +118,15 @@ ViewerRequest parseViewerRequest(std::string_view head) {
     } else if (path == "/snapshot.jpg") {
         r.target = ViewerRequest::Target::Snapshot;
         r.kind = ViewerKind::Browser;
+    } else if (path == "/live.mp4") {
+        r.target = ViewerRequest::Target::LiveMp4;
+        r.kind = ViewerKind::Mp4;
+    } else if (path == "/live.m3u8") {
+        r.target = ViewerRequest::Target::HlsPlaylist;
+        r.kind = ViewerKind::Hls;
+    } else if (path.rfind("/hls/", 0) == 0) {
+        r.kind = ViewerKind::Hls;
+        r.target = hlsTarget(path.substr(5), &r.segment);
     } else if (windowsMedia) {
         r.target = play ? ViewerRequest::Target::Stream : ViewerRequest::Target::Describe;
         r.kind = ViewerKind::WindowsMedia;

@@ -216,9 +216,8 @@ private slots:
                  QStringLiteral("http://192.168.7.20:8081"));
     }
 
-    // A running webcam: the conference view shows its live picture, and the partner's,
-    // each loaded from its stream address (the partner here the same engine at 127.0.0.2),
-    // and both move.
+    // A running webcam: the conference view plays its video, and the partner's, each loaded
+    // from its stream address (the partner here the same engine at 127.0.0.2), and both move.
     void livePicturesOfBothWebcams() {
         startSampleWebcam();
         if (QTest::currentTestFailed()) return;
@@ -232,12 +231,11 @@ private slots:
         QVERIFY(w);
         QCOMPARE(w->tabs()->currentIndex(), 0);
         QString why;
-        QVERIFY2(live_picture_moves(w->browser(), "img.live", &why), qPrintable(why));
-        QVERIFY2(live_picture_moves(w->browser(), "td.cam + td.cam img.live", &why),
-                 qPrintable(why));
+        QVERIFY2(live_picture_moves(w->browser(), "td.cam video", &why), qPrintable(why));
+        QVERIFY2(live_picture_moves(w->browser(), "td.cam + td.cam video", &why), qPrintable(why));
         QVERIFY(loopbackOnly->blocked().isEmpty());
         auto browsers = [&] {
-            return int(webcam->get_statistics().clientKinds.count(QStringLiteral("browser")));
+            return int(webcam->get_statistics().clientKinds.count(QStringLiteral("browser (MP4)")));
         };
         QTRY_COMPARE(browsers(), 2);
 
@@ -247,13 +245,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(browsers(), 0, 10000);
         open_konferenz_window(main, *konferenz);
         QCOMPARE(konferenz_window("WEBCAM 1"), w);
-        QVERIFY2(live_picture_moves(w->browser(), "img.live", &why), qPrintable(why));
+        QVERIFY2(live_picture_moves(w->browser(), "td.cam video", &why), qPrintable(why));
         QTRY_COMPARE(browsers(), 2);
         // So does a view on another tab.
         w->tabs()->setCurrentIndex(1);
         QTRY_COMPARE_WITH_TIMEOUT(browsers(), 0, 10000);
         w->tabs()->setCurrentIndex(0);
-        QVERIFY2(live_picture_moves(w->browser(), "img.live", &why), qPrintable(why));
+        QVERIFY2(live_picture_moves(w->browser(), "td.cam video", &why), qPrintable(why));
     }
 
     void applyStoresAndWarnsOnceAboutAddresses() {

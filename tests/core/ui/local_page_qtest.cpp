@@ -123,6 +123,10 @@ private slots:
         QTRY_COMPARE(clicked.size(), 1);
         QCOMPARE(clicked[0][0].toUrl(), QUrl::fromLocalFile(inner));
         QVERIFY(click_link(preview.view(), "#unten"));
+        // The click reaches the page on its own way: it has landed before the next link is
+        // put where this one is.
+        QTRY_COMPARE(run_script(preview.page(), "location.hash").toString(),
+                     QStringLiteral("#unten"));
         QVERIFY(click_link(preview.view(), "https://www.videolan.org/"));
         QTRY_COMPARE(clicked.size(), 2);
         QCOMPARE(clicked[1][0].toUrl(), QUrl("https://www.videolan.org/"));

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace media_test;
@@ -338,4 +339,52 @@ TEST_F(EnginePush, RefusedAddressesAreReportedWithoutTheKey) {
         EXPECT_GE(decode(streamUrl(port), 1).videoFrames, 15) << c.what;
         e.stop();
     }
+}
+
+// The push and the browsers take one H.264 + AAC encoding: the statistics count one encoder
+// with two takers whose pictures come at the profile's rate once, the ingest still gets H.264
+// and AAC, and the browser's stream carries the same.
+TEST_F(EnginePush, PushAndBrowsersShareOneEncoding) {
+    media::MediaEngine e;
+    PushLog push;
+    push.attach(e);
+    configure(e, ingest.url(QStringLiteral("cam5")));
+    ASSERT_TRUE(e.start());
+    ASSERT_TRUE(waitFor([&] { return push.count(media::PushEvent::Live) == 1; }, 15000))
+        << push.texts.join(u'\n').toStdString() << ingest.log().toStdString();
+    ASSERT_TRUE(waitFor([&] { return e.statistics().live.running; }, 5000));
+    EXPECT_EQ(e.statistics().live.consumers, 1) << "the push alone";
+
+    QProcess browser;
+    browser.start(QStringLiteral("curl"),
+                  {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                   QStringLiteral("--max-time"), QStringLiteral("30"),
+                   QStringLiteral("http://127.0.0.1:%1/live.mp4").arg(port)});
+    ASSERT_TRUE(waitFor([&] { return e.statistics().mp4Viewers == 1; }, 10000));
+    const media::EngineStatistics before = e.statistics();
+    EXPECT_TRUE(before.live.configured);
+    EXPECT_EQ(before.live.encoders, 1);
+    EXPECT_EQ(before.live.consumers, 2) << "the push and the browsers";
+    EXPECT_EQ(before.live.runs, 1u) << "the browser joined the push's run";
+    spin(3000);
+    const media::EngineStatistics after = e.statistics();
+    EXPECT_EQ(after.live.encoders, 1);
+    EXPECT_EQ(after.live.runs, 1u);
+    // One encoding: as many H.264 pictures as the local stream's, not twice as many.
+    const int64_t h264 = int64_t(after.live.videoFrames - before.live.videoFrames);
+    const int64_t local = int64_t(after.video.count - before.video.count);
+    EXPECT_GE(local, 30);
+    EXPECT_NEAR(double(h264), double(local), 5.0);
+
+    const QStringList ingested = probeStreams(ingest.url(QStringLiteral("cam5")), 20000);
+    EXPECT_TRUE(hasStream(ingested, QStringLiteral("h264"))) << ingested.join(u' ').toStdString();
+    EXPECT_TRUE(hasStream(ingested, QStringLiteral("aac"))) << ingested.join(u' ').toStdString();
+    const QStringList browsed =
+        probeStreams(QStringLiteral("http://127.0.0.1:%1/live.mp4").arg(port), 20000);
+    EXPECT_TRUE(hasStream(browsed, QStringLiteral("h264"))) << browsed.join(u' ').toStdString();
+    EXPECT_TRUE(hasStream(browsed, QStringLiteral("aac"))) << browsed.join(u' ').toStdString();
+    EXPECT_EQ(e.statistics().live.encoders, 1);
+    browser.kill();
+    browser.waitForFinished(5000);
+    e.stop();
 }

@@ -22,6 +22,9 @@ protected:
         m_port = media_test::freePort();
         ASSERT_TRUE(m_server.listen(m_port, &error)) << error.toStdString();
     }
+    // Counted by handlers: declared before the server, so it outlives the server's last
+    // disconnect (the server's destructor closes the viewers still connected).
+    std::atomic<int> m_disconnected{0};
     StreamServer m_server;
     int m_port = 0;
 };
@@ -51,7 +54,7 @@ TEST_F(StreamServerTest, JoinerGetsHeaderAndKeyFrameCacheAtOnceThenLiveDataInOrd
 }
 
 TEST_F(StreamServerTest, ViewerThatDoesNotReadIsDroppedWhileOthersGetEverything) {
-    std::atomic<int> disconnected{0};
+    std::atomic<int>& disconnected = m_disconnected;
     m_server.close();
     m_server.setHandlers({nullptr, [&](const QString&, ViewerKind) { ++disconnected; }});
     m_server.setBacklogLimit(64 * 1024);
@@ -182,7 +185,7 @@ std::vector<std::string> chunksOf(const std::string& body) {
 // before, with nothing framed; a Windows Media viewer that does not read holds close() up for a
 // short grace at most.
 TEST_F(StreamServerTest, CloseEndsWindowsMediaViewersWithTheEndOfStreamChunk) {
-    std::atomic<int> disconnected{0};
+    std::atomic<int>& disconnected = m_disconnected;
     m_server.close();
     m_server.setHandlers({nullptr, [&](const QString&, ViewerKind) { ++disconnected; }});
     m_server.setBacklogLimit(64 * 1024 * 1024); // nobody is dropped for being behind

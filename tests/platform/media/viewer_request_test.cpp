@@ -58,6 +58,24 @@ TEST(ViewerRequest, TellsTheKindOfViewerAndWhatItAsksFor) {
          ViewerKind::Browser},
         {"absolute form", "GET http://host:8080/snapshot.jpg HTTP/1.1\r\n\r\n", Target::Snapshot,
          ViewerKind::Browser},
+        {"fragmented MP4 for a page", "GET /live.mp4 HTTP/1.1\r\n\r\n", Target::LiveMp4,
+         ViewerKind::Mp4},
+        {"fragmented MP4 even from a Windows Media agent",
+         "GET /live.mp4?x=1 HTTP/1.1\r\nUser-Agent: NSPlayer/4\r\n\r\n", Target::LiveMp4,
+         ViewerKind::Mp4},
+        {"HLS playlist", "GET /live.m3u8 HTTP/1.1\r\n\r\n", Target::HlsPlaylist, ViewerKind::Hls},
+        {"HLS map", "GET /hls/init.mp4 HTTP/1.1\r\n\r\n", Target::HlsInit, ViewerKind::Hls},
+        {"HLS segment", "GET /hls/12.m4s HTTP/1.1\r\n\r\n", Target::HlsSegment, ViewerKind::Hls},
+        {"HLS segment, absolute form", "GET http://h:1/hls/0.m4s HTTP/1.1\r\n\r\n",
+         Target::HlsSegment, ViewerKind::Hls},
+        {"HLS, another name", "GET /hls/live.m3u8 HTTP/1.1\r\n\r\n", Target::NotFound,
+         ViewerKind::Hls},
+        {"HLS, no number", "GET /hls/.m4s HTTP/1.1\r\n\r\n", Target::NotFound, ViewerKind::Hls},
+        {"HLS, a sign", "GET /hls/-1.m4s HTTP/1.1\r\n\r\n", Target::NotFound, ViewerKind::Hls},
+        {"HLS, a folder up", "GET /hls/../live.mp4 HTTP/1.1\r\n\r\n", Target::NotFound,
+         ViewerKind::Hls},
+        {"HLS, too many digits", "GET /hls/1234567890123456.m4s HTTP/1.1\r\n\r\n", Target::NotFound,
+         ViewerKind::Hls},
         {"not a GET", "POST / HTTP/1.0\r\n\r\n", Target::Invalid, ViewerKind::Player},
         {"lower-case method", "get / HTTP/1.0\r\n\r\n", Target::Invalid, ViewerKind::Player},
         {"empty", "", Target::Invalid, ViewerKind::Player},
@@ -67,6 +85,30 @@ TEST(ViewerRequest, TellsTheKindOfViewerAndWhatItAsksFor) {
         EXPECT_EQ(int(r.target), int(c.target)) << c.what;
         EXPECT_EQ(int(r.kind), int(c.kind)) << c.what;
     }
+}
+
+TEST(ViewerRequest, SegmentNumbersUpToFifteenDigits) {
+    const struct {
+        const char* path;
+        uint64_t segment;
+    } cases[] = {{"/hls/0.m4s", 0},
+                 {"/hls/007.m4s", 7},
+                 {"/hls/18446744.m4s", 18446744},
+                 {"/hls/999999999999999.m4s", 999999999999999ull}};
+    for (const auto& c : cases) {
+        const ViewerRequest r =
+            parseViewerRequest(std::string("GET ") + c.path + " HTTP/1.1\r\n\r\n");
+        EXPECT_EQ(int(r.target), int(Target::HlsSegment)) << c.path;
+        EXPECT_EQ(r.segment, c.segment) << c.path;
+    }
+}
+
+TEST(ViewerRequest, KindNames) {
+    EXPECT_STREQ(viewerKindName(ViewerKind::Player), "player");
+    EXPECT_STREQ(viewerKindName(ViewerKind::WindowsMedia), "Windows Media");
+    EXPECT_STREQ(viewerKindName(ViewerKind::Browser), "browser");
+    EXPECT_STREQ(viewerKindName(ViewerKind::Mp4), "browser (MP4)");
+    EXPECT_STREQ(viewerKindName(ViewerKind::Hls), "HLS");
 }
 
 TEST(ViewerRequest, ChunkFramingAsMmshClientsReadIt) {

@@ -188,8 +188,8 @@ private slots:
         QVERIFY(error_log().entries().isEmpty());
     }
 
-    // A running webcam: the preview loads the live picture from the webcam's port (here at
-    // 127.0.0.1, the page's local address) and it moves.
+    // A running webcam: the preview plays the webcam's video from its port (here at
+    // 127.0.0.1, the page's local address), as the page does in a browser, and it moves.
     void previewShowsTheLivePictureOfARunningWebcam() {
         startSampleWebcam();
         if (QTest::currentTestFailed()) return;
@@ -200,7 +200,7 @@ private slots:
         QVERIFY(page_text(w->browser()->page())
                     .contains(QStringLiteral("http://127.0.0.1:%1/").arg(webcam->pullPort())));
         QString why;
-        QVERIFY2(live_picture_moves(w->browser(), "#live", &why), qPrintable(why));
+        QVERIFY2(live_picture_moves(w->browser(), "#video", &why), qPrintable(why));
         QVERIFY(loopbackOnly->blocked().isEmpty());
     }
 
