@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Tavi needs to build and run, where they are missing.
 # "deps.sh test" adds the peers only the tests use (a private PulseAudio server for the
-# level meter, desktop-file-validate, headless Chromium with chromedriver for the generated
+# level meter, desktop-file-validate and appstreamcli for the installed desktop entry
+# and AppStream metadata, headless Chromium with chromedriver for the generated
 # pages and the chat, an FTP server with TLS and curl for the FTP client's tests and
 # benchmark, openssl for their certificates, a session bus with a keyring for the keyring
 # test, VLC and mpv as stream viewers, icecast2 for the viewers' benchmark, nginx with the
@@ -21,7 +22,7 @@ packages=(
   pulseaudio-utils
 )
 if [ "${1:-}" = test ]; then
-  packages+=(pulseaudio desktop-file-utils chromium chromium-driver
+  packages+=(pulseaudio desktop-file-utils appstream chromium chromium-driver
              python3-pyftpdlib python3-openssl curl openssl dbus gnome-keyring
              vlc-bin vlc-plugin-base mpv icecast2 nginx-light libnginx-mod-rtmp
              clang libclang-rt-dev llvm)

@@ -48,7 +48,7 @@ QString autostart_entry_path() {
 }
 
 QString autostart_program() {
-    return program_path(QStringLiteral("tavi"));
+    return program_folder() + QStringLiteral("/tavi");
 }
 
 QString quote_exec_argument(const QString& argument) {

@@ -10,7 +10,7 @@
 
 QString tips_file(const QString& language) {
     const QString name = language.isEmpty() ? QStringLiteral("Deutsch") : language;
-    return program_path(QStringLiteral("Tip/Tips_") + name + QStringLiteral(".txt"));
+    return shipped_path(QStringLiteral("Tip/Tips_") + name + QStringLiteral(".txt"));
 }
 
 QString current_tips_file() {

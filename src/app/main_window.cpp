@@ -290,7 +290,7 @@ void Tavi_MDI::switchLanguage(int k) {
 
 void Tavi_MDI::openHelp(const QString& language) {
     log_status(kSource, QStringLiteral("Öffne Hilfe (%1)...").arg(language));
-    const QString file = program_path(QStringLiteral("Help/TaviDoc_%1.html").arg(language));
+    const QString file = shipped_path(QStringLiteral("Help/TaviDoc_%1.html").arg(language));
     shell_open_checked(file, [file](const QString& cause) {
         log_debug(kSource, QStringLiteral("Hilfe: ") + cause);
         dialogs().message(languages().text(86) + QStringLiteral("\r\n\r\n") + file,

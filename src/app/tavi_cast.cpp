@@ -100,7 +100,7 @@ bool findProfile(const QString& name, bool withAudio, media::MediaProfile* out, 
     }
     media::ProfileCollection profiles;
     profiles.setDirectory(
-        program_path(withAudio ? QStringLiteral("Profile") : QStringLiteral("Profile/VideoOnly")));
+        shipped_path(withAudio ? QStringLiteral("Profile") : QStringLiteral("Profile/VideoOnly")));
     profiles.refresh();
     const int i = profiles.indexOf(name);
     if (i < 0) {
@@ -167,7 +167,7 @@ void listAll() {
     }
     for (const QString& folder : {QStringLiteral("Profile"), QStringLiteral("Profile/VideoOnly")}) {
         media::ProfileCollection profiles;
-        profiles.setDirectory(program_path(folder));
+        profiles.setDirectory(shipped_path(folder));
         profiles.refresh();
         for (int i = 0; i < profiles.count(); ++i) {
             const auto& p = profiles.item(i);

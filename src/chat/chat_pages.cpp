@@ -73,7 +73,7 @@ QString chat_template_path(ChatPage page) {
     case ChatPage::Other:
         return QString();
     }
-    return program_path(
+    return shipped_path(
         QStringLiteral("Templates/Chat_Template_%1.html").arg(QString::fromLatin1(name)));
 }
 

@@ -56,11 +56,11 @@ QString Konferenz_Class::section() const {
 }
 
 QString Konferenz_Class::default_vorlage() {
-    return path_join(program_folder(), QStringLiteral("Templates/Konferenz_Template.html"));
+    return path_join(shipped_folder(), QStringLiteral("Templates/Konferenz_Template.html"));
 }
 
 QString Konferenz_Class::default_zielpfad() {
-    return path_join(program_folder(), QStringLiteral("Web/"));
+    return path_join(working_folder(), QStringLiteral("Web/"));
 }
 
 void Konferenz_Class::Init_Konferenz() {

@@ -29,7 +29,7 @@ const QString kDefaultTimeFormat = QStringLiteral("HH:mm:ss");
 const Setting<QString> kLanguage{QStringLiteral("Languages"), "Sprache", QStringLiteral("Deutsch")};
 
 QString lang_folder() {
-    return program_path(QStringLiteral("Lang"));
+    return shipped_path(QStringLiteral("Lang"));
 }
 
 // A profile file skips lines that are neither a section nor an entry; the document parser

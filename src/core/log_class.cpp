@@ -14,7 +14,7 @@
 Log_Class::Log_Class(QObject* parent) : QObject(parent) {}
 
 QString Log_Class::default_filename(const QString& name) {
-    return program_path(QStringLiteral("logs/") + name + QStringLiteral(".log"));
+    return working_path(QStringLiteral("logs/") + name + QStringLiteral(".log"));
 }
 
 namespace {
@@ -56,7 +56,7 @@ void Log_Class::init_log(const QString& name) {
     // One level each: the folder of the file and "logs" in the program folder.
     const QString folder = QFileInfo(filename_).absolutePath();
     if (!QFileInfo(folder).isDir()) QDir().mkdir(folder);
-    const QString logs = program_path(QStringLiteral("logs"));
+    const QString logs = working_path(QStringLiteral("logs"));
     if (!QFileInfo(logs).isDir()) QDir().mkdir(logs);
 
     set_mitloggen(on);

@@ -6,7 +6,7 @@
 #include <QFile>
 
 QString start_trace_path() {
-    return program_path(QStringLiteral("start.log"));
+    return working_path(QStringLiteral("start.log"));
 }
 
 void start_marker(int marker) {

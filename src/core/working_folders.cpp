@@ -9,21 +9,25 @@
 
 void check_working_folders(const std::function<void(int marker)>& marker) {
     struct Folder {
-        const char* name;
+        QString path;
         bool create;
         int marker;
     };
-    static const Folder folders[] = {{"Files", true, 132},   {"Grabber", true, 130},
-                                     {"Temp", true, 135},    {"Update", true, 140},
-                                     {"Web", true, 150},     {"Templates", false, 160},
-                                     {"Profile", false, 170}};
+    const Folder folders[] = {{recordings_folder(), true, 132},
+                              {working_path(QStringLiteral("Grabber")), true, 130},
+                              {working_path(QStringLiteral("Temp")), true, 135},
+                              {working_path(QStringLiteral("Update")), true, 140},
+                              {working_path(QStringLiteral("Web")), true, 150},
+                              {shipped_path(QStringLiteral("Templates")), false, 160},
+                              {shipped_path(QStringLiteral("Profile")), false, 170}};
     const Languages& lang = Languages::instance();
     for (const Folder& f : folders) {
-        const QString path = program_path(QString::fromLatin1(f.name));
+        const QString& path = f.path;
         if (!QFileInfo(path).isDir()) {
             if (f.create) {
                 log_status(QStringLiteral("Tavi"), lang.text(53) + path + lang.text(54));
-                QDir().mkdir(path);
+                // The recordings may go to a videos folder that does not exist yet.
+                QDir().mkpath(path);
             } else {
                 log_error(QStringLiteral("Tavi"), lang.text(53) + path + lang.text(55));
             }

@@ -196,7 +196,7 @@ bool Filter_Class::readSettings() {
     igImageQuality_ = kIGImageQuality.read(s);
 
     const QString defaultFolder =
-        path_join(program_folder(), QStringLiteral("Grabber/") + WebcamName);
+        path_join(working_folder(), QStringLiteral("Grabber/") + WebcamName);
     igPfad_ = kIGPfad.read(s, defaultFolder);
     if (!folder_exists(defaultFolder)) {
         log_status(QStringLiteral("Tavi"),

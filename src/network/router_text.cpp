@@ -7,7 +7,7 @@
 namespace {
 
 QString info_file(const QString& language) {
-    return program_path(QStringLiteral("Lang/Info/") + language + QStringLiteral("_router.txt"));
+    return shipped_path(QStringLiteral("Lang/Info/") + language + QStringLiteral("_router.txt"));
 }
 
 } // namespace

@@ -24,7 +24,7 @@ QString shell_opener() {
 
 bool shell_open(const QString& path) {
     if (path.isEmpty()) return false;
-    return QProcess::startDetached(shell_opener(), {path}, program_folder());
+    return QProcess::startDetached(shell_opener(), {path}, working_folder());
 }
 
 void shell_open_checked(const QString& path, std::function<void(const QString&)> failed) {
@@ -38,7 +38,7 @@ void shell_open_checked(const QString& path, std::function<void(const QString&)>
     auto* process = new QProcess();
     process->setProgram(opener);
     process->setArguments({path});
-    process->setWorkingDirectory(program_folder());
+    process->setWorkingDirectory(working_folder());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     QObject::connect(process, &QProcess::errorOccurred, process,
@@ -58,7 +58,7 @@ void shell_open_checked(const QString& path, std::function<void(const QString&)>
 
 void play_beep(int flag) {
     if (flag != 1) return;
-    const QString wav = program_path(QStringLiteral("beep.wav"));
+    const QString wav = shipped_path(QStringLiteral("beep.wav"));
     if (!QFileInfo(wav).isFile()) return;
     struct Player {
         const char* program;

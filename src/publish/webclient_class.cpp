@@ -77,12 +77,12 @@ EncoderView* WebClient_Class::encoder() const {
 }
 
 QString WebClient_Class::defaultVorlage() const {
-    return path_join(program_path(QStringLiteral("Templates")),
+    return path_join(shipped_path(QStringLiteral("Templates")),
                      QStringLiteral("WebClient_Template.html"));
 }
 
 QString WebClient_Class::defaultZielpfad() const {
-    return path_join(program_path(QStringLiteral("Web")), QString());
+    return path_join(working_path(QStringLiteral("Web")), QString());
 }
 
 void WebClient_Class::Init_WebClient() {
@@ -128,7 +128,7 @@ void WebClient_Class::Init_WebClient() {
     ftpUser_ = kFTPuser.read(s);
     password_.load(s); // the keyring answers later; the start does not wait for it
     ftpOffline_ = kFTPoffline.read(
-        s, path_join(program_path(QStringLiteral("Templates")), QStringLiteral("offline.wmv")));
+        s, path_join(shipped_path(QStringLiteral("Templates")), QStringLiteral("offline.wmv")));
     ftpZielpfad_ = kFTPzielpfad.read(s);
     ftpZieldatei_ = kFTPzieldatei.read(s, zieldatei_);
 

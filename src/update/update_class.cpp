@@ -33,7 +33,7 @@ constexpr qint16 kFtpTimeoutSeconds = 20;
 const QString kAnonymousPassword = QStringLiteral("tavi@tavi");
 
 QString update_folder() {
-    return program_path(QStringLiteral("Update"));
+    return working_path(QStringLiteral("Update"));
 }
 
 // host and port of "host[:port]".

@@ -4,6 +4,7 @@
 #include "core/dialogs.h"
 #include "core/languages.h"
 #include "core/logs.h"
+#include "platform/program_folder.h"
 #include "update/release_key.h"
 #include "update/update_settings.h"
 #include "update/update_version.h"
@@ -17,10 +18,12 @@ constexpr int kServerNotSetUp = 128;
 constexpr int kKeyNotSetUp = 129;
 constexpr int kBadKey = 130;
 constexpr int kNotStartedText = 104;
+constexpr int kPackagedText = 137;
 } // namespace
 
 UpdateSession::UpdateSession(QString caption, QObject* parent)
-    : QObject(parent), caption_(std::move(caption)), localVersion_(local_version_text()) {
+    : QObject(parent), caption_(std::move(caption)), localVersion_(local_version_text()),
+      packaged_(installed_layout()) {
     update_.set_winsock();
     update_.set_winsock_ftp();
     connect(&update_, &Update_Class::Start, this, &UpdateSession::started);
@@ -60,15 +63,18 @@ void UpdateSession::check(int server) {
         version = update_.get_Server_Version();
         log_debug(caption_, QStringLiteral("Server: ") + update_.Server());
         log_debug(caption_, QStringLiteral("Back:") + version);
-        if (!version.isEmpty()) size = update_.GetFileSize();
+        // The package manager installs a new version: there is nothing to download.
+        if (!version.isEmpty() && !packaged_) size = update_.GetFileSize();
     }
     serverVersion_ = version;
     if (!version.isEmpty()) show(view_.set_server_version, version);
-    const VersionVerdict verdict = judge_versions(localVersion_, version, size);
+    const VersionVerdict verdict = packaged_ ? judge_packaged_versions(localVersion_, version)
+                                             : judge_versions(localVersion_, version, size);
     if (verdict.download) show(view_.set_download_caption, download_caption(size));
     show(view_.enable_download, verdict.download);
     show(view_.enable_test, !verdict.download);
-    const QString text = languages().text(verdict.text);
+    const QString text = verdict.text == kPackagedText ? language_text(verdict.text, version)
+                                                       : languages().text(verdict.text);
     log_status(caption_, text);
     dialogs().message(text, caption_, MsgIcon::Information);
     show(view_.enable_ok, true);
@@ -111,6 +117,13 @@ bool UpdateSession::apply_servers(const UpdateServers& typed) {
 
 void UpdateSession::download() {
     Trace trace(caption_, QStringLiteral("Download_Click"));
+    // Files the package manager owns are never replaced by a download of ours.
+    if (packaged_) {
+        show(view_.enable_download, false);
+        dialogs().message(language_text(kPackagedText, serverVersion_), caption_,
+                          MsgIcon::Information);
+        return;
+    }
     show(view_.enable_download, false);
     show(view_.enable_ok, false);
     if (dialogs().message(languages().text(kDownloadQuestion), caption_, MsgIcon::Question,

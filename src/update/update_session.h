@@ -43,6 +43,12 @@ public:
     QString serverVersion() const { return serverVersion_; }
     bool cancelled() const { return cancelled_; }
 
+    // Whether the package manager installed the program (platform/program_folder.h,
+    // installed_layout() by default): the check then only tells whether another version is
+    // published (T137), and nothing is ever downloaded or started.
+    bool packaged() const { return packaged_; }
+    void set_packaged(bool packaged) { packaged_ = packaged; }
+
     // "Jetzt auf neue Updates prüfen." with the server of the list (kServerWeb, kServerFtp).
     // Without an address for that server or without a valid release key it says so (T128,
     // T129, T130) and asks no server.
@@ -50,7 +56,7 @@ public:
     // The servers and key as the operator typed them: checked and stored (true), or refused
     // with the message that says why (false; nothing stored).
     bool apply_servers(const UpdateServers& typed);
-    // "Download Update": question T79, on Yes the download.
+    // "Download Update": question T79, on Yes the download (never when packaged).
     void download();
     // "Abbrechen" and "OK": the running download stops and nothing is started.
     void cancel();
@@ -74,4 +80,5 @@ private:
     QString localVersion_;
     QString serverVersion_;
     bool cancelled_ = false;
+    bool packaged_;
 };

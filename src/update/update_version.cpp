@@ -6,6 +6,7 @@ namespace {
 constexpr int kUpToDate = 77;
 constexpr int kNewVersion = 78;
 constexpr int kNoServer = 80;
+constexpr int kPackaged = 137;
 constexpr qsizetype kMaxVersionChars = 11;
 } // namespace
 
@@ -24,6 +25,12 @@ VersionVerdict judge_versions(const QString& local, const QString& serverVersion
                               const QString& size) {
     if (serverVersion.isEmpty()) return {kNoServer, false};
     if (!size.isEmpty() && serverVersion != local) return {kNewVersion, true};
+    return {kUpToDate, false};
+}
+
+VersionVerdict judge_packaged_versions(const QString& local, const QString& serverVersion) {
+    if (serverVersion.isEmpty()) return {kNoServer, false};
+    if (serverVersion != local) return {kPackaged, false};
     return {kUpToDate, false};
 }
 

@@ -131,13 +131,12 @@ void Encoder_Class::loadSettings() {
 
     videoDriver_ = kVideoDriver.read(s);
     audioDriver_ = kAudioDriver.read(s);
-    dateiDriver_ = kDateiDriver.read(s, program_path(QStringLiteral("Templates/Sample.wmv")));
+    dateiDriver_ = kDateiDriver.read(s, shipped_path(QStringLiteral("Templates/Sample.wmv")));
     profile_ = kProfile.read(s);
 
     pullPort_ = strict(kPullPort, s, qint32(8080 + WebcamIndex));
 
-    audioVideoPfad_ =
-        kAudioVideoPfad.read(s, path_join(program_path(QStringLiteral("Files")), WebcamName));
+    audioVideoPfad_ = kAudioVideoPfad.read(s, path_join(recordings_folder(), WebcamName));
     if (!make_folder(audioVideoPfad_))
         throw std::runtime_error(
             QStringLiteral("Path not found: %1").arg(audioVideoPfad_).toStdString());

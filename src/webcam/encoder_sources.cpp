@@ -153,7 +153,7 @@ void Encoder_Class::Refresh_Desc() {
 // ---- Profiles --------------------------------------------------------------------------
 
 QString Encoder_Class::profileFolder(bool videoOnly) const {
-    return program_path(videoOnly ? QStringLiteral("Profile/VideoOnly")
+    return shipped_path(videoOnly ? QStringLiteral("Profile/VideoOnly")
                                   : QStringLiteral("Profile"));
 }
 

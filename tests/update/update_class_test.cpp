@@ -105,7 +105,7 @@ TEST_F(UpdateClassTest, HttpVersionSizeAndDownloadWithSignature) {
     EXPECT_EQ(read_all(update_.localProgram()), program);
     EXPECT_EQ(read_all(update_.localSignature()), key_.sign(program));
     EXPECT_EQ(QFileInfo(update_.localProgram()).absolutePath(),
-              QDir(program_path("Update")).absolutePath());
+              QDir(working_path("Update")).absolutePath());
     EXPECT_EQ(
         verify_signature_files(update_.localProgram(), update_.localSignature(), key_.publicKey()),
         "");
@@ -124,7 +124,7 @@ TEST_F(UpdateClassTest, HttpVersionSizeAndDownloadWithSignature) {
 }
 
 TEST_F(UpdateClassTest, HttpDownloadReplacesAnEarlierDownload) {
-    QDir().mkpath(program_path("Update"));
+    QDir().mkpath(working_path("Update"));
     write_all(update_.localProgram(), QByteArray(500000, 'o'));
     write_all(update_.localSignature(), "old");
     const QByteArray program = random_bytes(1000);
@@ -363,7 +363,7 @@ TEST_F(UpdateClassTest, FtpVersionFileStaysWithinItsLimit) {
     update_.setUseFtp(true);
     Events events(update_);
     qint64 most = 0;
-    const QString local = program_path("Update") + "/tavi.txt";
+    const QString local = working_path("Update") + "/tavi.txt";
     QObject context;
     QObject::connect(update_.ftp(), &Ftp_Class::DownloadProgress, &context,
                      [&](qint64) { most = qMax(most, QFileInfo(local).size()); });
@@ -460,7 +460,7 @@ TEST_F(UpdateClassTest, FtpWithoutSignatureFinishesNot) {
 // --- Starting the downloaded program ----------------------------------------------------
 
 TEST_F(UpdateClassTest, OnlyAVerifiedProgramIsStarted) {
-    QDir().mkpath(program_path("Update"));
+    QDir().mkpath(working_path("Update"));
     const QString program = update_.localProgram();
     const QString sig = update_.localSignature();
     const QByteArray script = "#!/bin/sh\necho started > \"$1/mark\"\n";
@@ -505,7 +505,7 @@ TEST_F(UpdateClassTest, OnlyAVerifiedProgramIsStarted) {
 }
 
 TEST_F(UpdateClassTest, VerifiedProgramRunsAsItsOwnProcess) {
-    QDir().mkpath(program_path("Update"));
+    QDir().mkpath(working_path("Update"));
     const QString program = update_.localProgram();
     const QByteArray script = "#!/bin/sh\nprintf '%s' \"$1\" > \"$1/mark\"\n";
     write_all(program, script);

@@ -70,8 +70,8 @@ TEST(UpdateLaunch, OnlyTheVerifiedBytesRunWhileTheFileIsSwapped) {
     media_test::ensureApp();
     TempEnv env;
     SigningKey key;
-    ASSERT_TRUE(QDir().mkpath(program_path("Update")));
-    const QString program = program_path("Update") + "/tavi_Update.exe";
+    ASSERT_TRUE(QDir().mkpath(working_path("Update")));
+    const QString program = working_path("Update") + "/tavi_Update.exe";
     const QString signature = program + ".sig";
     write_all(program, kSigned);
     write_all(signature, key.sign(kSigned));

@@ -190,6 +190,37 @@ TEST_F(UpdateSessionTest, VersionCheckBoxes) {
     }
 }
 
+TEST_F(UpdateSessionTest, PackagedProgramOnlyReportsTheNewVersion) {
+    // A program folder is no package; this session is told it was installed by one.
+    EXPECT_FALSE(session_->packaged());
+    session_->set_packaged(true);
+    publish("9.9.9", kScript, key_.sign(kScript));
+    session_->check(UpdateSession::kServerWeb);
+    const QString text = language_text(137, QStringLiteral("9.9.9"));
+    EXPECT_TRUE(text.contains("9.9.9"));
+    EXPECT_EQ(boxes(), QStringList{text});
+    EXPECT_EQ(serverVersion_, "9.9.9");
+    EXPECT_FALSE(downloadEnabled_);
+    EXPECT_TRUE(testEnabled_);
+    EXPECT_TRUE(okEnabled_);
+    EXPECT_TRUE(has_line(status_log(), kCaption, text));
+
+    // Even a download asked for directly fetches and starts nothing.
+    dialogs_.addAnswer("yes");
+    session_->download();
+    media_test::spin(300);
+    EXPECT_FALSE(QFile::exists(session_->update().localProgram()));
+    EXPECT_FALSE(QDir(working_path("Update")).exists());
+    EXPECT_EQ(exits_, 0);
+    EXPECT_FALSE(QFile::exists(mark()));
+
+    // The same version: up to date, as for a program folder.
+    dialogs_.clearAsked();
+    publish(local_version_text().toUtf8(), kScript, key_.sign(kScript));
+    session_->check(UpdateSession::kServerWeb);
+    EXPECT_EQ(boxes(), QStringList{languages().text(77)});
+}
+
 TEST_F(UpdateSessionTest, DownloadOnlyAfterYes) {
     publish("9.9.9", kScript, key_.sign(kScript));
     session_->check(UpdateSession::kServerWeb);

@@ -51,6 +51,25 @@ TEST(UpdateVersion, VerdictPicksTheBoxAndTheDownload) {
     }
 }
 
+TEST(UpdateVersion, PackagedVerdictReportsButNeverDownloads) {
+    struct Case {
+        QString server;
+        int text;
+    };
+    const QString local = QStringLiteral("1.0.0");
+    const Case cases[] = {
+        {"1.0.0", 77},  // same version: up to date
+        {"1.0.1", 137}, // another version: for the package manager
+        {"0.9.9", 137},
+        {"", 80}, // server did not answer
+    };
+    for (const Case& c : cases) {
+        const VersionVerdict v = judge_packaged_versions(local, c.server);
+        EXPECT_EQ(v.text, c.text) << c.server.toStdString();
+        EXPECT_FALSE(v.download) << c.server.toStdString();
+    }
+}
+
 TEST(UpdateVersion, DownloadCaptionShowsMegabytesWithTwoDecimals) {
     EXPECT_EQ(download_caption("5242880"), "Download Update (5.00 MByte)");
     EXPECT_EQ(download_caption("1572864"), "Download Update (1.50 MByte)");

@@ -81,7 +81,7 @@ Tavi_Chat_Client::Tavi_Chat_Client(QWidget* parent) : QWidget(parent) {
     image_ = new QLabel(this);
     set_control(image_, QStringLiteral("Image1"));
     image_->setPixmap(QPixmap::fromImage(
-        render_svg(program_path(QStringLiteral("Icons/outbar_7.svg")), QSize(24, 24))));
+        render_svg(shipped_path(QStringLiteral("Icons/outbar_7.svg")), QSize(24, 24))));
     image_->setAlignment(Qt::AlignCenter);
 
     frame_ = new Hintergrund(this);

@@ -94,7 +94,7 @@ Tavi_Konferenz::Tavi_Konferenz(QWidget* parent) : QWidget(parent) {
     menuleiste1_->setPalette(white);
     image1_ = make_label(this, QStringLiteral("Image1"), -1, QString());
     image1_->setPixmap(QPixmap::fromImage(render_svg(
-        program_path(QStringLiteral("Icons/outbar_4.svg")), QSize(twips(375), twips(375)))));
+        shipped_path(QStringLiteral("Icons/outbar_4.svg")), QSize(twips(375), twips(375)))));
 
     sstab_ = new QTabWidget(this);
     set_control(sstab_, QStringLiteral("SSTab1"));

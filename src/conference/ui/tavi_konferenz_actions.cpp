@@ -205,7 +205,7 @@ void Tavi_Konferenz::WebBrowser1_LinkClick(const QUrl& url) {
         (target.address == konferenz_->url_Meine() ? QStringLiteral("_1") : QStringLiteral("_2"));
     QString error;
     const QString playlist =
-        write_stream_playlist(program_path(QStringLiteral("Temp")), name, target.address, &error);
+        write_stream_playlist(working_path(QStringLiteral("Temp")), name, target.address, &error);
     auto noPlayer = [address = target.address, source](const QString& why) {
         log_error(source, why);
         dialogs().message(languages().text(kNoPlayerText) + QStringLiteral("\r\n\r\n") + address,

@@ -12,7 +12,7 @@
 namespace {
 
 QString icon_path(const QString& name) {
-    return program_path(QStringLiteral("Icons/") + name);
+    return shipped_path(QStringLiteral("Icons/") + name);
 }
 
 qreal pixel_ratio() {
@@ -65,7 +65,7 @@ std::pair<QList<QPixmap>, QList<QPixmap>> load_outbar_icons() {
         log_error(
             QStringLiteral("ucOutbar / load_outbar_icons"),
             QStringLiteral("Icons not readable in %1: %2")
-                .arg(program_path(QStringLiteral("Icons")), missing.join(QStringLiteral(", "))));
+                .arg(shipped_path(QStringLiteral("Icons")), missing.join(QStringLiteral(", "))));
     return {normal, hot};
 }
 

@@ -73,7 +73,7 @@ void Tavi_Vorschau::buildControls() {
     icon_ = new QLabel(this);
     set_control(icon_, QStringLiteral("Image1"));
     const QImage image = render_svg(
-        program_path(QStringLiteral("Icons/outbar_%1.svg").arg(kPreviewIcon)), QSize(24, 24));
+        shipped_path(QStringLiteral("Icons/outbar_%1.svg").arg(kPreviewIcon)), QSize(24, 24));
     if (!image.isNull()) icon_->setPixmap(QPixmap::fromImage(image));
 
     frame_ = new QFrame(this);
