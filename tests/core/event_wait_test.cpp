@@ -110,11 +110,17 @@ TEST_F(EventWaitTest, ANestedCallFollowsTheReentryRule) {
 TEST_F(EventWaitTest, WaitsDoNotPileUpBeyondTheMostThatMayBeOpen) {
     int deepest = 0;
     bool refusedReturned = false;
+    bool later = false; // an event posted at the deepest level
     std::function<void(int)> enter = [&](int level) {
         deepest = std::max(deepest, int(EventWait::running().size()));
         if (level == EventWait::kMaxDepth) {
-            // One more would be too many: it returns at once, even without a limit.
-            EXPECT_FALSE(EventWait::until("zu tief", [] { return false; }));
+            // One more would be too many: it returns at once without running the event.
+            post([&later] { later = true; });
+            EXPECT_FALSE(EventWait::until(
+                "zu tief", [&later] { return later; }, 5000));
+            EXPECT_FALSE(later);
+            EventWait::pass("auch zu tief");
+            EXPECT_FALSE(later);
             refusedReturned = true;
             return;
         }
@@ -127,6 +133,8 @@ TEST_F(EventWaitTest, WaitsDoNotPileUpBeyondTheMostThatMayBeOpen) {
     };
     enter(0);
     EXPECT_TRUE(refusedReturned);
+    EventWait::until(
+        "Ende", [&later] { return later; }, 5000);
     EXPECT_EQ(deepest, EventWait::kMaxDepth);
     EXPECT_TRUE(has_line(debug_log(), EventWait::kSource,
                          QStringLiteral("Warten auf zu tief nicht begonnen: %1 Wartestellen offen")
