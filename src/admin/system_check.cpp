@@ -4,6 +4,7 @@
 #include "core/busy_pointer.h"
 #include "core/dialogs.h"
 #include "core/encoder_view.h"
+#include "core/event_wait.h"
 #include "core/funktionen.h"
 #include "core/languages.h"
 #include "core/logs.h"
@@ -11,8 +12,6 @@
 #include "core/webclient_view.h"
 #include "network/netzwerk.h"
 #include "network/page_fetch.h"
-
-#include <QCoreApplication>
 
 namespace {
 
@@ -91,7 +90,7 @@ bool SystemCheck::start_Tests() {
         for (int i = 0; i < kTests; ++i) {
             log_status(source_, QStringLiteral("Start Systemtest ") + QString::number(i));
             set_state(i, State::Running);
-            QCoreApplication::processEvents();
+            EventWait::pass(source_); // shows the running test
             const QString problem = run_test(i);
             reasons_.at(size_t(i)) = problem;
             if (!problem.isEmpty())

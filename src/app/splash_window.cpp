@@ -1,5 +1,6 @@
 #include "app/splash_window.h"
 
+#include "core/event_wait.h"
 #include "core/ui/translate_window.h"
 #include "version.h"
 
@@ -51,7 +52,7 @@ SplashWindow::SplashWindow(bool hidden)
         move(screen->geometry().center() - rect().center());
     if (!hidden) {
         show();
-        QApplication::processEvents();
+        EventWait::pass(QStringLiteral("Startbild"));
     }
     if (isVisible() && isEnabled()) setFocus();
     if (!hidden) qApp->installEventFilter(this);
@@ -82,7 +83,7 @@ void SplashWindow::refresh() {
     if (!isVisible() || !isEnabled()) return;
     setFocus();
     repaint();
-    QApplication::processEvents();
+    EventWait::pass(QStringLiteral("Startbild"));
 }
 
 int SplashWindow::progress() const {

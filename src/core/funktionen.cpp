@@ -1,18 +1,16 @@
 #include "core/funktionen.h"
 
+#include "core/event_wait.h"
 #include "core/hex_digit.h"
 
 #include "core/languages.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QStringDecoder>
-#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -195,12 +193,7 @@ QByteArray http_response(const QString& body) {
 // --- Timing -----------------------------------------------------------------------------
 
 void wait_with_events(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        if (QCoreApplication::instance()) QCoreApplication::processEvents();
-        QThread::msleep(1);
-    } while (timer.elapsed() < ms);
+    EventWait::for_ms(QStringLiteral("Pause von %1 ms").arg(ms), ms);
 }
 
 // --- File listings ----------------------------------------------------------------------
@@ -229,7 +222,7 @@ SnapshotTable list_snapshots(const QString& folder) {
         created = created.toLocalTime();
         entries << created.toString(QStringLiteral("yyyyMMddHHmmss")) + u'<' +
                        languages().date_time_text(created) + u'<' + info.fileName();
-        if (QCoreApplication::instance()) QCoreApplication::processEvents();
+        EventWait::pass(QStringLiteral("Liste der Schnappschüsse"));
     }
     sort_ascending(entries, 0, entries.size() - 1);
     std::reverse(entries.begin(), entries.end());

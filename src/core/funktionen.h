@@ -65,7 +65,8 @@ QByteArray http_response(const QString& body);
 
 // --- Timing -----------------------------------------------------------------------------
 
-// Waits ms milliseconds while pending events keep running (callers must allow re-entry).
+// Waits ms milliseconds while pending events keep running (callers must allow re-entry;
+// core/event_wait.h says what runs meanwhile).
 void wait_with_events(int ms);
 
 // --- File listings ----------------------------------------------------------------------

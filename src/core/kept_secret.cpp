@@ -1,12 +1,12 @@
 #include "core/kept_secret.h"
 
+#include "core/event_wait.h"
 #include "core/logs.h"
 #include "core/secret_store.h"
 #include "core/setting.h"
 #include "core/settings_store.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QTimer>
 
 namespace {
@@ -50,14 +50,7 @@ void call_with_limit(const std::function<void(SecretStore::Callback)>& start,
 
 // Runs events until flag is set (every call_with_limit sets it within the limit).
 void wait_for(const bool& flag) {
-    if (flag || !QCoreApplication::instance()) return;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (flag) loop.quit();
-    });
-    poll.start(10);
-    loop.exec();
+    EventWait::until(QStringLiteral("Schlüsselbund"), [&flag] { return flag; });
 }
 
 } // namespace
@@ -157,13 +150,7 @@ void KeptSecret::wait_decided() {
     const std::shared_ptr<State> keep = state_;
     if (!keep->loading) return;
     // Every keyring call answers within its limit (load() makes at most two in a row).
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (!keep->loading) loop.quit();
-    });
-    poll.start(10);
-    if (QCoreApplication::instance()) loop.exec();
+    EventWait::until(QStringLiteral("Schlüsselbund"), [&keep] { return !keep->loading; });
 }
 
 void KeptSecret::set(const QString& password) {

@@ -1,9 +1,9 @@
 #include "core/mail.h"
 
+#include "core/event_wait.h"
 #include "core/logs.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -52,11 +52,11 @@ int send_mail(const QString& subject, const QString& body, const QString& attach
         log_error(kSource, mail_program() + QStringLiteral(" cannot be started"));
         return -1;
     }
-    QDeadlineTimer deadline(kWaitMs);
-    while (process->state() != QProcess::NotRunning && !deadline.hasExpired()) {
-        if (QCoreApplication::instance()) QCoreApplication::processEvents();
-        process->waitForFinished(20);
-    }
+    const auto ended = [process] { return process->state() == QProcess::NotRunning; };
+    if (QCoreApplication::instance())
+        EventWait::until(QStringLiteral("Mailprogramm"), ended, kWaitMs);
+    else
+        process->waitForFinished(kWaitMs);
     if (process->state() != QProcess::NotRunning) {
         QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
         log_debug(kSource, QStringLiteral("Ende SMAPISendMail"));

@@ -4,6 +4,7 @@
 #include "filters/filter_class.h"
 
 #include "core/encoder_view.h"
+#include "core/event_wait.h"
 #include "core/funktionen.h"
 #include "core/languages.h"
 #include "core/logs.h"
@@ -13,7 +14,6 @@
 #include "platform/media/media_engine.h"
 #include "platform/program_folder.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QList>
 #include <QLocale>
@@ -59,7 +59,7 @@ QList<Filter_Class*>& instances() {
 }
 
 void let_events_run() {
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    EventWait::pass(QStringLiteral("Filter"));
 }
 
 QVariant short_value(qint16 v) {

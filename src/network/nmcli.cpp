@@ -1,9 +1,9 @@
 #include "network/nmcli.h"
 
+#include "core/event_wait.h"
+
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QProcess>
-#include <QTimer>
 
 namespace {
 
@@ -45,13 +45,8 @@ ProcessRun run_program(const QString& program, const QStringList& arguments, int
     }
     run.started = true;
     if (QCoreApplication::instance()) {
-        QEventLoop loop;
-        QTimer limit;
-        limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-        limit.start(timeoutMs);
-        if (process.state() != QProcess::NotRunning) loop.exec();
+        EventWait::until(
+            program, [&process] { return process.state() == QProcess::NotRunning; }, timeoutMs);
     } else {
         process.waitForFinished(timeoutMs);
     }
@@ -114,9 +109,7 @@ DialResult nmcli_dial(const QString& name, int checks, int intervalMs) {
     }
     for (int i = 0; i < checks; ++i) {
         if (QCoreApplication::instance()) {
-            QEventLoop loop;
-            QTimer::singleShot(intervalMs, &loop, &QEventLoop::quit);
-            loop.exec();
+            EventWait::for_ms(program + QStringLiteral(" connection up"), intervalMs);
         } else {
             dial.waitForFinished(intervalMs);
         }

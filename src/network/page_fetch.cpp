@@ -1,7 +1,8 @@
 #include "network/page_fetch.h"
 
+#include "core/event_wait.h"
+
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -50,10 +51,8 @@ PageFetch fetch_page(const QString& address, int timeoutMs) {
         late = true;
         reply->abort();
     });
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     deadline.start(timeoutMs);
-    if (!reply->isFinished()) loop.exec();
+    if (!EventWait::until(url.host(), [reply] { return reply->isFinished(); })) reply->abort();
     deadline.stop();
 
     const QString tooLargeProblem =

@@ -5,7 +5,7 @@
 
 // One HTTP(S) GET of a page as text, for the IP echo pages.
 //
-// Waits in a local event loop (pending events run, handlers may re-enter) until the page
+// Waits through EventWait (pending events run, handlers may re-enter) until the page
 // has arrived, the request failed, or timeoutMs has passed (then it is aborted).
 // Redirects are followed as far as they do not leave HTTPS for HTTP.
 // Thread contract: GUI thread; needs a QCoreApplication.

@@ -3,6 +3,7 @@
 
 #include "publish/ftp_class.h"
 
+#include "core/event_wait.h"
 #include "core/logs.h"
 #include "platform/held_connection.h"
 #include "publish/ftp_codes.h"
@@ -11,19 +12,15 @@
 #include "publish/ftp_tls.h"
 #include "publish/timeout_class.h"
 
-#include <QCoreApplication>
 #include <QSslCipher>
 #include <QSslConfiguration>
 #include <QSslSocket>
-#include <QTimer>
 
 using namespace ftp_codes;
 
 const QString Ftp_Class::kGuestPassword = QStringLiteral("tavi@example.com");
 
 namespace {
-// The longest pause of a wait between two looks at its state.
-constexpr int kPollMs = 50;
 constexpr int kMaxCodelessReplies = 5;
 } // namespace
 
@@ -148,38 +145,37 @@ Ftp_Class::WaitEnd Ftp_Class::wait_for(const std::function<bool()>& done) {
     timeout_->StartTimer(timer);
     failed_ = false;
     ++waiting_;
-    // Events wake the wait at once; the tick makes sure it looks at least every 50 ms.
-    QTimer tick;
-    tick.start(kPollMs);
-    WaitEnd end;
-    for (;;) {
+    enum class Why { Waiting, Cancel, Refused, Done, Failed, Timeout };
+    const auto why = [&] {
         // The operator's cancel wins over whatever has arrived; a refused server is not
         // heard any more (its error stays).
-        if (cancel_) {
-            set_error(kCancelled);
-            end = WaitEnd::Cancelled;
-            break;
-        }
-        if (!refusal_.isEmpty()) {
-            end = WaitEnd::Cancelled;
-            break;
-        }
+        if (cancel_) return Why::Cancel;
+        if (!refusal_.isEmpty()) return Why::Refused;
         // What has arrived counts before a socket's failure: a reply that came together
         // with the connection's end still ends its wait normally.
-        if (done()) {
-            end = WaitEnd::Done;
-            break;
-        }
-        if (failed_) {
-            end = WaitEnd::Cancelled;
-            break;
-        }
-        if (timeout_->Timeout(timer)) {
-            set_error(kTimeout);
-            end = WaitEnd::Timeout;
-            break;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (done()) return Why::Done;
+        if (failed_) return Why::Failed;
+        if (timeout_->Timeout(timer)) return Why::Timeout;
+        return Why::Waiting;
+    };
+    // The wait looks at least every 50 ms, so the time limit ends it without other events.
+    EventWait::until(source(), [&] { return why() != Why::Waiting; });
+    WaitEnd end = WaitEnd::Cancelled;
+    switch (why()) {
+    case Why::Done:
+        end = WaitEnd::Done;
+        break;
+    case Why::Timeout:
+        set_error(kTimeout);
+        end = WaitEnd::Timeout;
+        break;
+    case Why::Cancel:
+    case Why::Waiting: // the wait could not begin (too many waits open)
+        set_error(kCancelled);
+        break;
+    case Why::Refused:
+    case Why::Failed:
+        break;
     }
     --waiting_;
     timeout_->StopTimer(timer);

@@ -1,5 +1,6 @@
 #include "update/update_class.h"
 
+#include "core/event_wait.h"
 #include "core/funktionen.h"
 #include "core/languages.h"
 #include "core/logs.h"
@@ -11,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -177,9 +177,8 @@ QString Update_Class::GetFileSize() {
                          QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(httpTimeoutMs_);
     QNetworkReply* reply = manager.head(request);
-    QEventLoop loop;
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
+    // The transfer timeout ends a silent server's answer.
+    if (!EventWait::until(kOwner, [reply] { return reply->isFinished(); })) reply->abort();
     reply->deleteLater();
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

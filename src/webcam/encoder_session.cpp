@@ -5,6 +5,7 @@
 #include "core/beeper.h"
 #include "core/dialogs.h"
 #include "core/encoder_partners.h"
+#include "core/event_wait.h"
 #include "core/funktionen.h"
 #include "core/languages.h"
 #include "core/logs.h"
@@ -17,7 +18,6 @@
 #include "webcam/encoder_push.h"
 #include "webcam/recordings.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTime>
 
@@ -28,7 +28,7 @@ namespace sc = state_colour;
 namespace {
 
 void let_events_run() {
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    EventWait::pass(QStringLiteral("Encoder"));
 }
 
 QString describe(const std::exception& e) {

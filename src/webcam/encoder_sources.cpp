@@ -2,6 +2,7 @@
 // into its engine, profile figures and editing, TV inputs and the video optimisation.
 
 #include "core/busy_pointer.h"
+#include "core/event_wait.h"
 #include "core/funktionen.h"
 #include "core/languages.h"
 #include "core/logs.h"
@@ -10,7 +11,6 @@
 #include "platform/whole_file.h"
 #include "webcam/encoder_class.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -371,7 +371,7 @@ std::optional<qint16> Encoder_Class::optimize_Video(const std::function<void(int
     for (int step = 0; step <= 100; ++step) {
         wait_with_events(100);
         if (progress) progress(step);
-        if (QCoreApplication::instance()) QCoreApplication::processEvents();
+        EventWait::pass(section());
     }
     const qint16 result = engine_->hasVideoSource() ? qint16(engine_->optimizationResult()) : 0;
     engine_->endOptimizationDetection();

@@ -8,6 +8,7 @@
 #include "controls/ui/window_parts.h"
 #include "core/busy_pointer.h"
 #include "core/dialogs.h"
+#include "core/event_wait.h"
 #include "core/funktionen.h"
 #include "core/languages.h"
 #include "core/logs.h"
@@ -19,7 +20,6 @@
 #include "platform/desktop.h"
 #include "platform/program_folder.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -107,7 +107,7 @@ void Tavi_Konferenz::save_zieldatei_ondisk() {
                              QStringLiteral("' aus Vorlage ..."));
     panel1_->setText(konferenz_->zielpfad_datei());
     konferenz_->save_Zieldatei();
-    QCoreApplication::processEvents();
+    EventWait::pass(caption_);
     browser_->showFile(panel1_->text());
 }
 

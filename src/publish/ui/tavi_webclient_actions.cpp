@@ -3,6 +3,7 @@
 
 #include "core/busy_pointer.h"
 #include "core/dialogs.h"
+#include "core/event_wait.h"
 #include "core/funktionen.h"
 #include "core/languages.h"
 #include "core/logs.h"
@@ -16,7 +17,6 @@
 #include "publish/webclient_class.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -217,7 +217,7 @@ void Tavi_WebClient::refresh() {
     statusPanel_->setText(page);
     zieltext_->setPlainText(c.generate_aus_vorlage(WebClient_Class::get_Scriptblock()));
     c.save_Zieldatei();
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    EventWait::pass(caption());
     if (!client_) return;
     browser_->showFile(page);
     log_debug(caption(), QStringLiteral("Ende save_zieldatei_ondisk"));

@@ -1,5 +1,6 @@
 #include "webcam/ui/encoder_windows.h"
 
+#include "core/event_wait.h"
 #include "core/languages.h"
 #include "core/preview_target.h"
 #include "core/ui/child_window.h"
@@ -13,7 +14,6 @@
 #include "webcam/ui/tavi_main.h"
 #include "webcam/ui/weiterleitung_page.h"
 
-#include <QEventLoop>
 #include <QHash>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -101,9 +101,7 @@ void install_encoder_windows(WindowHost& host) {
         if (!window) return;
         window->setWindowTitle(captionPrefix + window->windowTitle());
         // Returns when the window is closed (it is discarded then).
-        QEventLoop loop;
-        QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
-        if (window) loop.exec();
+        EventWait::until(QStringLiteral("Optimierungsfenster"), [&window] { return !window; });
     };
     d.make_preview = [](Encoder_Class& encoder, QWidget* picture) {
         encoder.Make_Preview(dynamic_cast<PreviewTarget*>(picture));

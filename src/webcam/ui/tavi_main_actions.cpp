@@ -4,6 +4,7 @@
 #include "controls/ui/mycaptions.h"
 #include "core/busy_pointer.h"
 #include "core/dialogs.h"
+#include "core/event_wait.h"
 #include "core/logs.h"
 #include "core/ui/child_window.h"
 #include "network/netzwerk.h"
@@ -14,7 +15,6 @@
 #include "webcam/ui/tavi_main.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,7 +89,7 @@ void Tavi_Main::refresh_anzeige() {
         play_->setEnabled(fileFree);
         browse_->setEnabled(fileFree);
     }
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    EventWait::pass(QStringLiteral("Tavi_Main"));
 }
 
 // The push to an ingest: off in grey, connecting and retrying in the transition colour, live
