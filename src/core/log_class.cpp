@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <limits>
 
-Log_Class::Log_Class(QObject* parent) : QObject(parent) {}
-
 QString Log_Class::default_filename(const QString& name) {
     return working_path(QStringLiteral("logs/") + name + QStringLiteral(".log"));
 }
@@ -26,32 +24,32 @@ const Setting<bool> kBegrenzung{"mvar_Begrenzung", true};
 const Setting<qint32> kBegrenzungBytes{"mvar_BegrenzungBytes", 1000000};
 const Setting<bool> kMitloggen{"mvar_mitloggen"};
 const Setting<bool> kShowErrors{"mvar_Show_Errors"};
-
-// Writes a property of the log; before init_log there is no section to write to.
-template <typename T> void store(const QString& log, const Setting<T>& setting, const T& value) {
-    if (!log.isEmpty()) setting.write(log, value);
-}
 } // namespace
+
+Log_Class::Log_Class(QObject* parent)
+    : QObject(parent), filename_(kFilename), begrenzung_(kBegrenzung, true),
+      begrenzungBytes_(kBegrenzungBytes, 1000000), mitloggen_(kMitloggen, false),
+      showErrors_(kShowErrors, false) {}
 
 void Log_Class::init_log(const QString& name) {
     logname_ = name;
     const bool isError = name == u"Error_Logfile";
     const bool isDebug = name == u"Debug_Logfile";
-    filename_ = kFilename.read(name, default_filename(name));
+    filename_.load(name, default_filename(name));
     delimiter_ = kDelimiter.read(name);
-    begrenzung_ = kBegrenzung.read(name);
+    begrenzung_.load(name);
     const QString limit = kBegrenzungBytes.text(name);
-    begrenzungBytes_ = kBegrenzungBytes.read(name);
+    begrenzungBytes_.load(name);
     loadProblem_.clear();
     if (begrenzungBytes_ < kMinBegrenzungBytes) {
         // No line can be written from here: this log (or the Error log) may not be up yet.
         loadProblem_ =
             QStringLiteral("%1 \"%2\" is below the minimum of %3 bytes; %3 is used")
                 .arg(kBegrenzungBytes.key(), limit, QString::number(kMinBegrenzungBytes));
-        begrenzungBytes_ = kMinBegrenzungBytes;
+        begrenzungBytes_.keep(kMinBegrenzungBytes);
     }
     const bool on = kMitloggen.read(name, !isDebug);
-    showErrors_ = kShowErrors.read(name, isError);
+    showErrors_.load(name, isError);
 
     // One level each: the folder of the file and "logs" in the program folder.
     const QString folder = QFileInfo(filename_).absolutePath();
@@ -96,8 +94,7 @@ void Log_Class::clear_entries() {
 }
 
 void Log_Class::set_Filename(const QString& v) {
-    filename_ = v;
-    store(logname_, kFilename, v);
+    filename_.set(logname_, v);
     emit fileStateChanged();
 }
 
@@ -105,28 +102,25 @@ void Log_Class::set_Delimiter(int v) {
     delimiter_ = v;
     // Beyond the stored width the value reads back as the nearest bound, as its text would.
     using Limits = std::numeric_limits<qint16>;
-    store(logname_, kDelimiter, qint16(std::clamp<int>(v, Limits::min(), Limits::max())));
+    if (!logname_.isEmpty())
+        kDelimiter.write(logname_, qint16(std::clamp<int>(v, Limits::min(), Limits::max())));
 }
 
 void Log_Class::set_Begrenzung(bool v) {
-    begrenzung_ = v;
-    store(logname_, kBegrenzung, v);
+    begrenzung_.set(logname_, v);
 }
 
 void Log_Class::set_BegrenzungBytes(qint32 v) {
-    begrenzungBytes_ = v;
-    store(logname_, kBegrenzungBytes, v);
+    begrenzungBytes_.set(logname_, v);
 }
 
 void Log_Class::set_mitloggen(bool v) {
-    mitloggen_ = v;
-    store(logname_, kMitloggen, v);
+    mitloggen_.set(logname_, v);
     emit fileStateChanged();
 }
 
 void Log_Class::set_Show_Errors(bool v) {
-    showErrors_ = v;
-    store(logname_, kShowErrors, v);
+    showErrors_.set(logname_, v);
 }
 
 MessagePanel& MessagePanel::instance() {

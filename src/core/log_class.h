@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/setting.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -73,12 +75,13 @@ signals:
 
 private:
     QString logname_;
-    QString filename_;
-    int delimiter_ = 0;
-    bool begrenzung_ = true;
-    qint32 begrenzungBytes_ = 1000000;
-    bool mitloggen_ = false;
-    bool showErrors_ = false;
+    // Stored in the section logname_, once the log has its name.
+    Stored<QString> filename_;
+    int delimiter_ = 0; // wider than its stored form (see set_Delimiter)
+    Stored<bool> begrenzung_;
+    Stored<qint32> begrenzungBytes_;
+    Stored<bool> mitloggen_;
+    Stored<bool> showErrors_;
     QString loadProblem_;
     QList<LogEntry> entries_;
 };

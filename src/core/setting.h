@@ -140,3 +140,50 @@ private:
     QString key_;
     std::optional<T> def_;
 };
+
+// A property its owner keeps in memory and in the settings file: the member that replaces
+// a hand-written setter's pair of lines. Bound to its declaration in the owner's
+// constructor (toActiv_{kTOactiv}), read by load, changed by set.
+//
+//   toActiv_.load(section());                 // at the owner's start
+//   void setTOactiv(bool on) { toActiv_.set(section(), on); }
+//   bool TOactiv() const { return toActiv_; }
+//
+// set assigns first, then writes: whatever runs while the value is written (a failing
+// write reports to the Error log, whose lines read the logs' own stored properties) sees
+// the object already as it will be stored. The file holds the same text either way. An
+// empty section (an owner that has no name yet) keeps the value in memory only.
+template <typename T> class Stored {
+public:
+    explicit Stored(const Setting<T>& setting, T value = T{})
+        : setting_(&setting), value_(std::move(value)) {}
+
+    const T& get() const { return value_; }
+    operator const T&() const { return value_; }
+
+    // The value in memory, then in section.
+    void set(const QString& section, const T& value) {
+        value_ = value;
+        if (!section.isEmpty()) setting_->write(section, value_);
+    }
+    // In the declared section (fixed or "Options").
+    void set(const T& value) {
+        value_ = value;
+        setting_->write(value_);
+    }
+
+    // The stored value, or the default when the key is missing (reading never writes).
+    void load(const QString& section) { value_ = setting_->read(section); }
+    void load(const QString& section, const T& def) { value_ = setting_->read(section, def); }
+    void load() { value_ = setting_->read(); }
+
+    // In memory only: a value the owner read by a stricter rule, or one that is not to be
+    // stored.
+    void keep(const T& value) { value_ = value; }
+
+    const Setting<T>& setting() const { return *setting_; }
+
+private:
+    const Setting<T>* setting_;
+    T value_;
+};

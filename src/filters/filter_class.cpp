@@ -100,7 +100,15 @@ QString changed_pixels_percent(qint16 sens) {
 
 } // namespace
 
-Filter_Class::Filter_Class(QObject* parent) : QObject(parent) {
+Filter_Class::Filter_Class(QObject* parent)
+    : QObject(parent), toActiv_(kTOactiv), toMode_(kTOMode), toPosition_(kTOPosition),
+      toTransparent_(kTOtransparent), toFontbold_(kTOFontbold), toFontsize_(kTOFontsize),
+      toFontname_(kTOFontname), toFreeText_(kTOfreeText), toForeColor_(kTOForeColor),
+      toBackColor_(kTOBackColor), igmdActiv_(kIGMDactiv), igActiv_(kIGactiv), igPfad_(kIGPfad),
+      igInterval_(kIGInterval), igDeletecount_(kIGDeletecount),
+      igDeleteInterval_(kIGDeleteInterval), igDeleteMode_(kIGDeleteMode),
+      igImageQuality_(kIGImageQuality), mdActiv_(kMDactiv), mdRedArea_(kMDRedArea),
+      mdSens_(kMDSens) {
     instances().append(this);
 }
 
@@ -169,132 +177,111 @@ void Filter_Class::Init_FilterClass() {
 
 bool Filter_Class::readSettings() {
     const QString s = section();
-    toActiv_ = kTOactiv.read(s);
-    toMode_ = kTOMode.read(s);
-    toPosition_ = kTOPosition.read(s);
-    toTransparent_ = kTOtransparent.read(s);
-    toFontbold_ = kTOFontbold.read(s);
-    toFontsize_ = kTOFontsize.read(s);
-    toFontname_ = kTOFontname.read(s);
-    toFreeText_ = kTOfreeText.read(s);
-    for (const auto& [setting, member] :
-         {std::pair{&kTOForeColor, &toForeColor_}, std::pair{&kTOBackColor, &toBackColor_}}) {
-        const QString text = setting->text(s);
+    toActiv_.load(s);
+    toMode_.load(s);
+    toPosition_.load(s);
+    toTransparent_.load(s);
+    toFontbold_.load(s);
+    toFontsize_.load(s);
+    toFontname_.load(s);
+    toFreeText_.load(s);
+    for (Stored<quint32>* member : {&toForeColor_, &toBackColor_}) {
+        const Setting<quint32>& setting = member->setting();
+        const QString text = setting.text(s);
         if (!is_colour_number(text)) {
             log_error(s + QStringLiteral(" / Init_FilterClass"),
-                      QStringLiteral("Type mismatch: %1 = '%2'").arg(setting->key(), text));
+                      QStringLiteral("Type mismatch: %1 = '%2'").arg(setting.key(), text));
             return false;
         }
-        *member = read_colour(text);
+        member->keep(read_colour(text));
     }
-    igmdActiv_ = kIGMDactiv.read(s);
-    igActiv_ = kIGactiv.read(s);
-    igInterval_ = kIGInterval.read(s);
-    igDeletecount_ = std::min(kIGDeletecount.read(s), kMaxKept);
-    igDeleteInterval_ = kIGDeleteInterval.read(s);
-    igDeleteMode_ = kIGDeleteMode.read(s);
-    igImageQuality_ = kIGImageQuality.read(s);
+    igmdActiv_.load(s);
+    igActiv_.load(s);
+    igInterval_.load(s);
+    igDeletecount_.keep(std::min(kIGDeletecount.read(s), kMaxKept));
+    igDeleteInterval_.load(s);
+    igDeleteMode_.load(s);
+    igImageQuality_.load(s);
 
     const QString defaultFolder =
         path_join(working_folder(), QStringLiteral("Grabber/") + WebcamName);
-    igPfad_ = kIGPfad.read(s, defaultFolder);
+    igPfad_.load(s, defaultFolder);
     if (!folder_exists(defaultFolder)) {
         log_status(QStringLiteral("Tavi"),
                    languages().text(53) + defaultFolder + languages().text(54));
         QDir().mkdir(defaultFolder); // one level: Grabber/ itself is made at start-up
     }
 
-    mdActiv_ = kMDactiv.read(s);
-    mdRedArea_ = kMDRedArea.read(s);
-    mdSens_ = kMDSens.read(s);
+    mdActiv_.load(s);
+    mdRedArea_.load(s);
+    mdSens_.load(s);
     return true;
 }
 
 // ---- Setters ------------------------------------------------------------------------------
 
 void Filter_Class::setTOactiv(bool on) {
-    toActiv_ = on;
-    kTOactiv.write(section(), on);
+    toActiv_.set(section(), on);
 }
 void Filter_Class::setTOMode(qint16 v) {
-    toMode_ = v;
-    kTOMode.write(section(), v);
+    toMode_.set(section(), v);
 }
 void Filter_Class::setTOPosition(qint16 v) {
-    toPosition_ = v;
-    kTOPosition.write(section(), v);
+    toPosition_.set(section(), v);
 }
 void Filter_Class::setTOtransparent(bool on) {
-    toTransparent_ = on;
-    kTOtransparent.write(section(), on);
+    toTransparent_.set(section(), on);
 }
 void Filter_Class::setTOFontbold(bool on) {
-    toFontbold_ = on;
-    kTOFontbold.write(section(), on);
+    toFontbold_.set(section(), on);
 }
 void Filter_Class::setTOFontsize(qint16 v) {
-    toFontsize_ = v;
-    kTOFontsize.write(section(), v);
+    toFontsize_.set(section(), v);
 }
 void Filter_Class::setTOFontname(const QString& v) {
-    toFontname_ = v;
-    kTOFontname.write(section(), v);
+    toFontname_.set(section(), v);
 }
 void Filter_Class::setTOfreeText(const QString& v) {
-    toFreeText_ = v;
-    kTOfreeText.write(section(), v);
+    toFreeText_.set(section(), v);
 }
 void Filter_Class::setTOForeColor(quint32 v) {
-    toForeColor_ = v;
-    kTOForeColor.write(section(), v);
+    toForeColor_.set(section(), v);
 }
 void Filter_Class::setTOBackColor(quint32 v) {
-    toBackColor_ = v;
-    kTOBackColor.write(section(), v);
+    toBackColor_.set(section(), v);
 }
 void Filter_Class::setIGMDactiv(bool on) {
-    igmdActiv_ = on;
-    kIGMDactiv.write(section(), on);
+    igmdActiv_.set(section(), on);
 }
 void Filter_Class::setIGactiv(bool on) {
-    igActiv_ = on;
-    kIGactiv.write(section(), on);
+    igActiv_.set(section(), on);
 }
 void Filter_Class::setIGPfad(const QString& v) {
-    igPfad_ = v;
-    kIGPfad.write(section(), v);
+    igPfad_.set(section(), v);
 }
 void Filter_Class::setIGInterval(qint32 v) {
-    igInterval_ = v;
-    kIGInterval.write(section(), v);
+    igInterval_.set(section(), v);
 }
 void Filter_Class::setIGDeletecount(qint32 v) {
-    igDeletecount_ = std::clamp(v, 0, kMaxKept);
-    kIGDeletecount.write(section(), igDeletecount_);
+    igDeletecount_.set(section(), std::clamp(v, 0, kMaxKept));
 }
 void Filter_Class::setIGDeleteInterval(qint32 v) {
-    igDeleteInterval_ = v;
-    kIGDeleteInterval.write(section(), v);
+    igDeleteInterval_.set(section(), v);
 }
 void Filter_Class::setIGDeleteMode(qint16 v) {
-    igDeleteMode_ = v;
-    kIGDeleteMode.write(section(), v);
+    igDeleteMode_.set(section(), v);
 }
 void Filter_Class::setIGImageQuality(qint16 v) {
-    igImageQuality_ = std::clamp<qint16>(v, 0, 100);
-    kIGImageQuality.write(section(), igImageQuality_);
+    igImageQuality_.set(section(), std::clamp<qint16>(v, 0, 100));
 }
 void Filter_Class::setMDactiv(bool on) {
-    mdActiv_ = on;
-    kMDactiv.write(section(), on);
+    mdActiv_.set(section(), on);
 }
 void Filter_Class::setMDRedArea(bool on) {
-    mdRedArea_ = on;
-    kMDRedArea.write(section(), on);
+    mdRedArea_.set(section(), on);
 }
 void Filter_Class::setMDSens(qint16 v) {
-    mdSens_ = std::clamp<qint16>(v, 0, 100);
-    kMDSens.write(section(), mdSens_);
+    mdSens_.set(section(), std::clamp<qint16>(v, 0, 100));
 }
 
 // ---- The kit ------------------------------------------------------------------------------
@@ -305,19 +292,19 @@ void Filter_Class::TOsave() {
     const QString& k = overlayKey_;
     write_kit_value(k, QStringLiteral("EnableTextoverlay"), false);
     let_events_run();
-    write_kit_value(k, QStringLiteral("EnableTextoverlay"), toActiv_);
+    write_kit_value(k, QStringLiteral("EnableTextoverlay"), toActiv_.get());
     write_kit_value(k, QStringLiteral("OverlayMode"), short_value(toMode_));
     write_kit_value(k, QStringLiteral("PositionMode"), 0);
     write_kit_value(k, QStringLiteral("RelativePosition"), short_value(toPosition_));
-    write_kit_value(k, QStringLiteral("UseTransparentBackground"), toTransparent_);
-    write_kit_value(k, QStringLiteral("UseBoldFont"), toFontbold_);
+    write_kit_value(k, QStringLiteral("UseTransparentBackground"), toTransparent_.get());
+    write_kit_value(k, QStringLiteral("UseBoldFont"), toFontbold_.get());
     write_kit_value(k, QStringLiteral("FontSize"), short_value(toFontsize_));
-    write_kit_value(k, QStringLiteral("FontTypeFace"), toFontname_);
-    write_kit_value(k, QStringLiteral("Text"), toFreeText_);
+    write_kit_value(k, QStringLiteral("FontTypeFace"), toFontname_.get());
+    write_kit_value(k, QStringLiteral("Text"), toFreeText_.get());
     write_kit_value(k, QStringLiteral("DateTimeFormat"), languages().date_time_format());
     for (const auto& [sub, colour] :
-         {std::pair{QStringLiteral("\\BackgroundColor"), toBackColor_},
-          std::pair{QStringLiteral("\\ForegroundColor"), toForeColor_}}) {
+         {std::pair{QStringLiteral("\\BackgroundColor"), toBackColor_.get()},
+          std::pair{QStringLiteral("\\ForegroundColor"), toForeColor_.get()}}) {
         write_kit_value(k + sub, QStringLiteral("Blue"), int(colour & 0xFF));
         write_kit_value(k + sub, QStringLiteral("Green"), int((colour >> 8) & 0xFF));
         write_kit_value(k + sub, QStringLiteral("Red"), int((colour >> 16) & 0xFF));
@@ -330,8 +317,8 @@ void Filter_Class::IGsave() {
     const QString& k = grabberKey_;
     write_kit_value(k, QStringLiteral("EnableImagegrabber"), false);
     let_events_run();
-    write_kit_value(k, QStringLiteral("EnableImagegrabber"), igActiv_);
-    write_kit_value(k, QStringLiteral("Path"), igPfad_);
+    write_kit_value(k, QStringLiteral("EnableImagegrabber"), igActiv_.get());
+    write_kit_value(k, QStringLiteral("Path"), igPfad_.get());
     write_kit_value(k, QStringLiteral("JPEGImageQuality"), short_value(igImageQuality_));
     write_kit_value(k, QStringLiteral("FileFormat"), 1);
     write_kit_value(k, QStringLiteral("Trigger"), QStringLiteral("0"));
@@ -344,8 +331,8 @@ void Filter_Class::MDsave() {
     write_kit_value(k, QStringLiteral("EnableMotiondetection"), false);
     let_events_run();
     write_kit_value(k, QStringLiteral("NumberOfPostRollFrames"), kPostRollFrames);
-    write_kit_value(k, QStringLiteral("EnableMotiondetection"), mdActiv_);
-    write_kit_value(k, QStringLiteral("VisualizeMotionAreas"), mdRedArea_);
+    write_kit_value(k, QStringLiteral("EnableMotiondetection"), mdActiv_.get());
+    write_kit_value(k, QStringLiteral("VisualizeMotionAreas"), mdRedArea_.get());
     write_kit_value(k, QStringLiteral("MinimumPixelLumaDifference"), short_value(mdSens_));
     write_kit_value(k + QStringLiteral("\\Regions\\0"),
                     QStringLiteral("MinimumNumberOfChangedPixelsInPercent"),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/encoder_partners.h"
+#include "core/setting.h"
 #include "core/webcam_identity.h"
 
 #include <QDateTime>
@@ -140,25 +141,26 @@ private:
     qint16 tick_ = 0;
     std::function<QDateTime()> clock_;
 
-    bool toActiv_ = false;
-    qint16 toMode_ = 0;
-    qint16 toPosition_ = 0;
-    bool toTransparent_ = false;
-    bool toFontbold_ = false;
-    qint16 toFontsize_ = 0;
-    QString toFontname_;
-    QString toFreeText_;
-    quint32 toForeColor_ = 0;
-    quint32 toBackColor_ = 0;
-    bool igmdActiv_ = false;
-    bool igActiv_ = false;
-    QString igPfad_;
-    qint32 igInterval_ = 0;
-    qint32 igDeletecount_ = 0;
-    qint32 igDeleteInterval_ = 0;
-    qint16 igDeleteMode_ = 0;
-    qint16 igImageQuality_ = 0;
-    bool mdActiv_ = false;
-    bool mdRedArea_ = false;
-    qint16 mdSens_ = 0;
+    // Stored in section(); bound to their settings by the constructor.
+    Stored<bool> toActiv_;
+    Stored<qint16> toMode_;
+    Stored<qint16> toPosition_;
+    Stored<bool> toTransparent_;
+    Stored<bool> toFontbold_;
+    Stored<qint16> toFontsize_;
+    Stored<QString> toFontname_;
+    Stored<QString> toFreeText_;
+    Stored<quint32> toForeColor_;
+    Stored<quint32> toBackColor_;
+    Stored<bool> igmdActiv_;
+    Stored<bool> igActiv_;
+    Stored<QString> igPfad_;
+    Stored<qint32> igInterval_;
+    Stored<qint32> igDeletecount_;
+    Stored<qint32> igDeleteInterval_;
+    Stored<qint16> igDeleteMode_;
+    Stored<qint16> igImageQuality_;
+    Stored<bool> mdActiv_;
+    Stored<bool> mdRedArea_;
+    Stored<qint16> mdSens_;
 };

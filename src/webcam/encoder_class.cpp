@@ -67,11 +67,12 @@ template <typename T> T strict(const Setting<T>& setting, const QString& section
     return T(*value);
 }
 
-// A setter's usual work: the key first, then the value in memory.
+// A setter's usual work, in Stored<T>'s order (core/setting.h): the value in memory, then
+// the key.
 template <typename T, typename V>
 void store(const QString& section, const Setting<T>& setting, T& member, const V& value) {
-    setting.write(section, T(value));
     member = T(value);
+    setting.write(section, member);
 }
 
 // Creates one folder level; false when it is missing afterwards.

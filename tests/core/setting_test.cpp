@@ -3,6 +3,7 @@
 #include "core/settings_store.h"
 #include "support/temp_env.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <optional>
@@ -182,4 +183,79 @@ TEST(SettingValues, StrictReadingRuleOfTheOptions) {
     EXPECT_EQ(read_int32_strict("86400.4"), 86400);
     EXPECT_EQ(read_int32_strict("80x"), std::nullopt);
     EXPECT_EQ(read_int32_strict(""), std::nullopt);
+}
+
+TEST(Stored, SetKeepsTheValueAndWritesItsStoredForm) {
+    TempEnv env;
+    const Setting<bool> flag{"flag", true};
+    const Setting<qint16> number{"number", 7};
+    const Setting<QString> text{"text"};
+    const Setting<quint32> colour{kSection, "colour", 0};
+    Stored<bool> storedFlag{flag};
+    Stored<qint16> storedNumber{number, 3};
+    Stored<QString> storedText{text};
+    Stored<quint32> storedColour{colour};
+
+    // Until loaded the value is the one it was made with; a missing key loads the default.
+    EXPECT_EQ(storedNumber.get(), 3);
+    storedFlag.load(kSection);
+    storedNumber.load(kSection);
+    storedText.load(kSection, QStringLiteral("given"));
+    storedColour.load();
+    EXPECT_TRUE(storedFlag);
+    EXPECT_EQ(storedNumber.get(), 7);
+    EXPECT_EQ(storedText.get(), "given");
+    EXPECT_EQ(storedColour.get(), 0u);
+    EXPECT_FALSE(QFile::exists(env.settingsDir() + "/Tavi_Settings.ini")); // loading wrote nothing
+
+    storedFlag.set(kSection, false);
+    storedNumber.set(kSection, -5);
+    storedText.set(kSection, QStringLiteral(" a b "));
+    storedColour.set(0xC00000u);
+    EXPECT_FALSE(storedFlag);
+    EXPECT_EQ(storedNumber.get(), -5);
+    EXPECT_EQ(storedText.get(), " a b ");
+    EXPECT_EQ(storedColour.get(), 0xC00000u);
+    EXPECT_EQ(raw("flag"), "0");
+    EXPECT_EQ(raw("number"), "-5");
+    EXPECT_EQ(raw("text"), " a b ");
+    EXPECT_EQ(raw("colour"), "12582912");
+
+    // keep changes the value in memory only.
+    storedNumber.keep(100);
+    EXPECT_EQ(storedNumber.get(), 100);
+    EXPECT_EQ(raw("number"), "-5");
+    reset_settings_stores();
+    storedNumber.load(kSection);
+    EXPECT_EQ(storedNumber.get(), -5);
+}
+
+TEST(Stored, OwnerWithoutSectionKeepsTheValueInMemoryOnly) {
+    TempEnv env;
+    const Setting<qint32> limit{"limit", 1};
+    Stored<qint32> stored{limit};
+    stored.set(QString(), 42);
+    EXPECT_EQ(stored.get(), 42);
+    EXPECT_EQ(get_setting(QString(), "limit", kMissing), kMissing);
+    EXPECT_FALSE(QFile::exists(env.settingsDir() + "/Tavi_Settings.ini"));
+}
+
+TEST(Stored, TheValueIsAssignedBeforeItIsWritten) {
+    // A write that fails reports at once (to the Error log in the program); what the report
+    // reads of the owner is already the new value.
+    TempEnv env;
+    QDir(env.settingsDir()).removeRecursively();
+    QFile blocker(env.settingsDir()); // a file where the settings folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    reset_settings_stores();
+    const Setting<qint16> number{"number", 0};
+    Stored<qint16> stored{number, 1};
+    std::vector<qint16> seen;
+    set_settings_problem_reporter([&](const QString&) { seen.push_back(stored.get()); });
+    stored.set(kSection, 2);
+    set_settings_problem_reporter({});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], 2);
+    EXPECT_EQ(stored.get(), 2);
 }

@@ -1,10 +1,10 @@
 #include "admin/ui/tavi_admin.h"
 
 #include "admin/admin_class.h"
-#include "controls/ui/tip_visibility.h"
-#include "controls/ui/window_parts.h"
 #include "controls/ui/hintergrund.h"
 #include "controls/ui/tip_box.h"
+#include "controls/ui/tip_visibility.h"
+#include "controls/ui/window_parts.h"
 #include "core/busy_pointer.h"
 #include "core/dialogs.h"
 #include "core/languages.h"
@@ -139,9 +139,9 @@ Tavi_Admin::Tavi_Admin(QWidget* parent) : QWidget(parent) {
     cancel_->setToolTip(QStringLiteral("Änderungen verwerfen und Fenster schliessen."));
     apply_->setToolTip(QStringLiteral("Übernimmt obige Einstellungen."));
 
-    connect(ok_, &QPushButton::clicked, this, &Tavi_Admin::ok_Click);
-    connect(cancel_, &QPushButton::clicked, this, &Tavi_Admin::close_window);
-    connect(apply_, &QPushButton::clicked, this, &Tavi_Admin::Uebernehmen_Click);
+    connect_dialog_buttons(buttons,
+                           {[this] { laden(); }, [this] { speichern(); },
+                            [this] { close_window(); }, [this] { return passwordsMatch(); }});
 
     resize_to_design(this, designWidth(), designHeight());
 }
@@ -196,19 +196,6 @@ void Tavi_Admin::passwordEdited(int i) {
     const QString text = box->text();
     if (text != kUnchanged && text.contains(kUnchangedChar))
         box->setText(QString(text).remove(kUnchangedChar));
-}
-
-void Tavi_Admin::ok_Click() {
-    if (!passwordsMatch()) return;
-    speichern();
-    close_window();
-}
-
-void Tavi_Admin::Uebernehmen_Click() {
-    if (!passwordsMatch()) return;
-    BusyPointer busy;
-    speichern();
-    laden();
 }
 
 void Tavi_Admin::close_window() {

@@ -54,8 +54,6 @@ public:
 private:
     bool passwordsMatch();
     void passwordEdited(int i);
-    void ok_Click();
-    void Uebernehmen_Click();
     void close_window();
 
     QLabel* title_;

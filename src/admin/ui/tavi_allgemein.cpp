@@ -1,10 +1,10 @@
 #include "admin/ui/tavi_allgemein.h"
 
 #include "admin/allgemeines_class.h"
-#include "controls/ui/tip_visibility.h"
-#include "controls/ui/window_parts.h"
 #include "controls/ui/hintergrund.h"
 #include "controls/ui/tip_box.h"
+#include "controls/ui/tip_visibility.h"
+#include "controls/ui/window_parts.h"
 #include "core/busy_pointer.h"
 #include "core/languages.h"
 #include "core/logs.h"
@@ -104,16 +104,8 @@ Tavi_Allgemein::Tavi_Allgemein(QWidget* parent, EncoderSource encoders)
     cancel_ = buttons.cancel;
     apply_ = buttons.apply;
 
-    connect(ok_, &QPushButton::clicked, this, [this] {
-        speichern();
-        close_window();
-    });
-    connect(cancel_, &QPushButton::clicked, this, &Tavi_Allgemein::close_window);
-    connect(apply_, &QPushButton::clicked, this, [this] {
-        BusyPointer busy;
-        speichern();
-        laden();
-    });
+    connect_dialog_buttons(
+        buttons, {[this] { laden(); }, [this] { speichern(); }, [this] { close_window(); }});
 
     resize_to_design(this, designWidth(), designHeight());
 }

@@ -1,7 +1,6 @@
 #include "admin/ui/tavi_logfiles.h"
 
 #include "controls/ui/window_parts.h"
-#include "core/busy_pointer.h"
 #include "core/dialogs.h"
 #include "core/languages.h"
 #include "core/logs.h"
@@ -96,16 +95,8 @@ Tavi_Logfiles::Tavi_Logfiles(QWidget* parent) : QWidget(parent) {
     cancel_ = buttons.cancel;
     apply_ = buttons.apply;
 
-    connect(ok_, &QPushButton::clicked, this, [this] {
-        speichern();
-        close_window();
-    });
-    connect(cancel_, &QPushButton::clicked, this, &Tavi_Logfiles::close_window);
-    connect(apply_, &QPushButton::clicked, this, [this] {
-        BusyPointer busy;
-        speichern();
-        laden();
-    });
+    connect_dialog_buttons(
+        buttons, {[this] { laden(); }, [this] { speichern(); }, [this] { close_window(); }});
 
     resize_to_design(this, designWidth(), designHeight());
 }

@@ -134,9 +134,8 @@ Tavi_Chat_Server::Tavi_Chat_Server(QWidget* parent) : QWidget(parent) {
     ok_ = buttons.ok;
     cancel_ = buttons.cancel;
     apply_ = buttons.apply;
-    connect(ok_, &QPushButton::clicked, this, &Tavi_Chat_Server::ok_Click);
-    connect(cancel_, &QPushButton::clicked, this, &Tavi_Chat_Server::close_window);
-    connect(apply_, &QPushButton::clicked, this, &Tavi_Chat_Server::Uebernehmen_Click);
+    connect_dialog_buttons(
+        buttons, {[this] { laden(); }, [this] { speichern(); }, [this] { close_window(); }});
 
     resize_to_design(this, designWidth(), designHeight());
 }
@@ -190,17 +189,6 @@ void Tavi_Chat_Server::speichern() {
     server.setFloodSchutz(flood_->isChecked());
     server.apply_settings();
     clear_statuspanel();
-}
-
-void Tavi_Chat_Server::ok_Click() {
-    speichern();
-    close_window();
-}
-
-void Tavi_Chat_Server::Uebernehmen_Click() {
-    BusyPointer busy;
-    speichern();
-    laden();
 }
 
 void Tavi_Chat_Server::close_window() {

@@ -54,8 +54,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void ok_Click();
-    void Uebernehmen_Click();
     void close_window();
 
     ChatTitleBar title_;

@@ -147,9 +147,8 @@ Tavi_Konferenz::Tavi_Konferenz(QWidget* parent) : QWidget(parent) {
         connect(ip_[size_t(i)], &QLineEdit::textChanged, this, &Tavi_Konferenz::enableApply);
         connect(pfad_[size_t(i)], &QLineEdit::textChanged, this, &Tavi_Konferenz::enableApply);
     }
-    connect(ok_, &QPushButton::clicked, this, &Tavi_Konferenz::ok_Click);
-    connect(cancel_, &QPushButton::clicked, this, &Tavi_Konferenz::close_window);
-    connect(apply_, &QPushButton::clicked, this, &Tavi_Konferenz::Uebernehmen_Click);
+    connect_dialog_buttons({ok_, cancel_, apply_}, {[this] { laden(); }, [this] { speichern(); },
+                                                    [this] { close_window(); }});
     connect(browser_, &PagePreview::linkClicked, this, &Tavi_Konferenz::WebBrowser1_LinkClick);
 
     resize_to_design(this, designWidth(), designHeight());

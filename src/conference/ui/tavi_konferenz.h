@@ -57,8 +57,6 @@ public:
     void openbrowser_Click();
     void Email_Click();
     void Durchsuchen_Click(int index);
-    void ok_Click();
-    void Uebernehmen_Click();
     void close_window();
     // A click on a link of the page.
     void WebBrowser1_LinkClick(const QUrl& url);

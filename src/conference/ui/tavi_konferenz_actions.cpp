@@ -164,17 +164,6 @@ void Tavi_Konferenz::Durchsuchen_Click(int index) {
     log_debug(kWindowName, QStringLiteral("Ende ") + name);
 }
 
-void Tavi_Konferenz::ok_Click() {
-    speichern();
-    close_window();
-}
-
-void Tavi_Konferenz::Uebernehmen_Click() {
-    BusyPointer busy;
-    speichern();
-    laden();
-}
-
 void Tavi_Konferenz::close_window() {
     hide_child_window(this);
 }

@@ -3,6 +3,7 @@
 #include "controls/ui/hintergrund.h"
 #include "controls/ui/tip_box.h"
 #include "controls/ui/tip_visibility.h"
+#include "core/busy_pointer.h"
 #include "core/logs.h"
 #include "core/themed_frame.h"
 #include "core/ui/translate_window.h"
@@ -13,6 +14,8 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QShortcut>
+
+#include <memory>
 
 void place_twips(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(twips(left), twips(top), twips(width), twips(height));
@@ -44,6 +47,23 @@ DialogButtons make_dialog_buttons(QWidget* window, int top, const int (&lefts)[3
     buttons.apply->setEnabled(false);
     bind_default_and_cancel(window, buttons.ok, buttons.cancel);
     return buttons;
+}
+
+void connect_dialog_buttons(const DialogButtons& buttons, SettingsActions actions) {
+    auto a = std::make_shared<const SettingsActions>(std::move(actions));
+    auto accepted = [a] { return !a->accept || a->accept(); };
+    QObject::connect(buttons.ok, &QPushButton::clicked, buttons.ok, [a, accepted] {
+        if (!accepted()) return;
+        a->save();
+        a->close();
+    });
+    QObject::connect(buttons.cancel, &QPushButton::clicked, buttons.cancel, [a] { a->close(); });
+    QObject::connect(buttons.apply, &QPushButton::clicked, buttons.apply, [a, accepted] {
+        if (!accepted()) return;
+        BusyPointer busy;
+        a->save();
+        a->load();
+    });
 }
 
 void set_heading_font(QLabel* label) {

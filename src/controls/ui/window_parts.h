@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -33,6 +35,18 @@ struct DialogButtons {
     QPushButton* apply;
 };
 DialogButtons make_dialog_buttons(QWidget* window, int top, const int (&lefts)[3], int width);
+
+// What the row of a settings window does with the window's handlers: OK saves and closes,
+// Abbrechen closes, Übernehmen saves and loads again (the window shows what was stored)
+// under the busy pointer. accept, when given, is asked before OK and Übernehmen save;
+// false leaves the window as it is (it has told the operator why).
+struct SettingsActions {
+    std::function<void()> load;  // laden
+    std::function<void()> save;  // speichern
+    std::function<void()> close; // hides (unloads) the window
+    std::function<bool()> accept = {};
+};
+void connect_dialog_buttons(const DialogButtons& buttons, SettingsActions actions);
 
 // The bold, slightly larger font of a window's heading.
 void set_heading_font(QLabel* label);

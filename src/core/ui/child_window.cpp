@@ -34,6 +34,16 @@ bool child_window_visible(const QWidget* window) {
     return sub ? sub->isVisible() : window->isVisible();
 }
 
+void show_child_window_focused(QWidget* window) {
+    show_child_window(window);
+    if (window->isVisible() && window->isEnabled()) window->setFocus();
+}
+
+QWidget* child_window_frame(QWidget* window) {
+    if (QMdiSubWindow* sub = frameOf(window)) return sub;
+    return window;
+}
+
 void resize_child_window(QWidget* window, const QSize& inner) {
     // The frame's title bar and borders are its contents margins.
     if (QMdiSubWindow* sub = frameOf(window))

@@ -8,6 +8,11 @@ class QWidget;
 void show_child_window(QWidget* window);
 void hide_child_window(QWidget* window);
 bool child_window_visible(const QWidget* window);
+// Shows a window (show_child_window) and gives it the keyboard focus when it can take it.
+void show_child_window_focused(QWidget* window);
+// The window with its frame in the window area: the frame, or the window itself when it
+// has none.
+QWidget* child_window_frame(QWidget* window);
 
 // Gives a window's inside a new size, its frame in the window area growing or shrinking
 // with it.

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "core/ui/list_log.h"
+
 #include <QWidget>
 
 class Log_Class;
-class QLabel;
-class QPushButton;
-class QTreeWidget;
 struct LogEntry;
 
 // The window of one log: its list (newest last, at most 250 entries), "Clear", "OK" and a
@@ -16,7 +15,7 @@ class LogWindow : public QWidget {
 public:
     explicit LogWindow(Log_Class& log, QWidget* parent = nullptr);
 
-    QTreeWidget* list() const { return list_; }
+    QTreeWidget* list() const { return parts_.list(); }
     // Panel 1's text; for panel 2 the whole path of the log file (the panel shows it
     // shortened in the middle when it is too long for the window).
     QString statusText(int panel) const;
@@ -30,11 +29,6 @@ private:
     void showPath();
 
     Log_Class& log_;
-    QTreeWidget* list_;
-    QPushButton* clear_;
-    QPushButton* ok_;
-    QWidget* status_;
-    QLabel* panel1_;
-    QLabel* panel2_;
+    ListLog parts_;
     QString path_;
 };

@@ -313,16 +313,8 @@ Tavi_Grabber::Tavi_Grabber(QWidget* parent) : QWidget(parent) {
     connect(delete_, &QPushButton::clicked, this, &Tavi_Grabber::delete_Click);
     connect(open_, &QPushButton::clicked, this, &Tavi_Grabber::open_Click);
     connect(browse_, &QPushButton::clicked, this, &Tavi_Grabber::browse_Click);
-    connect(ok_, &QPushButton::clicked, this, [this] {
-        speichern();
-        close_window();
-    });
-    connect(cancel_, &QPushButton::clicked, this, &Tavi_Grabber::close_window);
-    connect(apply_, &QPushButton::clicked, this, [this] {
-        BusyPointer busy;
-        speichern();
-        laden();
-    });
+    connect_dialog_buttons(
+        buttons, {[this] { laden(); }, [this] { speichern(); }, [this] { close_window(); }});
 
     resize_to_design(this, designWidth(), designHeight());
 }

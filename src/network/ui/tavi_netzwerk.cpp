@@ -3,7 +3,6 @@
 #include "controls/ui/mycaptions.h"
 #include "controls/ui/tip_box.h"
 #include "controls/ui/window_parts.h"
-#include "core/busy_pointer.h"
 #include "core/dialogs.h"
 #include "core/funktionen.h"
 #include "core/languages.h"
@@ -160,9 +159,8 @@ void Tavi_Netzwerk::build() {
     ok_ = buttons.ok;
     cancel_ = buttons.cancel;
     apply_ = buttons.apply;
-    connect(ok_, &QPushButton::clicked, this, &Tavi_Netzwerk::ok_Click);
-    connect(cancel_, &QPushButton::clicked, this, &Tavi_Netzwerk::close_window);
-    connect(apply_, &QPushButton::clicked, this, &Tavi_Netzwerk::Uebernehmen_Click);
+    connect_dialog_buttons(
+        buttons, {[this] { Laden(); }, [this] { Speichern(); }, [this] { close_window(); }});
 }
 
 void Tavi_Netzwerk::Form_Load(const WindowHost* main) {
@@ -361,17 +359,6 @@ void Tavi_Netzwerk::btn_list2remove_Click() {
         netzwerk().remove_ip_website(page);
         log_status(caption(), QStringLiteral("IP-Webseite entfernt: ") + page);
     }
-    Laden();
-}
-
-void Tavi_Netzwerk::ok_Click() {
-    Speichern();
-    close_window();
-}
-
-void Tavi_Netzwerk::Uebernehmen_Click() {
-    BusyPointer busy;
-    Speichern();
     Laden();
 }
 

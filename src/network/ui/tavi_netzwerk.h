@@ -47,8 +47,6 @@ public:
     void btn_getIP_Online_Click();
     void btn_list2add_Click();
     void btn_list2remove_Click();
-    void ok_Click();
-    void Uebernehmen_Click();
 
     // Controls, for tests.
     mycaptions* pcdata(int i) const { return fields_.at(size_t(i)); }

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "core/ui/list_log.h"
+
 #include <QPointer>
 #include <QWidget>
 
 class FtpUpload;
 struct FtpProtocolEntry;
-class QLabel;
 class QPushButton;
 class QTreeWidget;
 class WindowHost;
@@ -25,9 +26,9 @@ public:
     // twips.
     void Form_Load(const WindowHost* main);
 
-    QTreeWidget* list() const { return list_; }
-    QPushButton* okButton() const { return ok_; }
-    QPushButton* clearButton() const { return clear_; }
+    QTreeWidget* list() const { return parts_.list(); }
+    QPushButton* okButton() const { return parts_.ok(); }
+    QPushButton* clearButton() const { return parts_.clear(); }
     QString statusText(int panel) const;
 
 protected:
@@ -39,12 +40,7 @@ private:
     void operationEnded(bool closeAfter);
 
     QPointer<FtpUpload> upload_;
-    QTreeWidget* list_;
-    QPushButton* clear_;
-    QPushButton* ok_;
-    QWidget* status_;
-    QLabel* panel1_;
-    QLabel* panel2_;
+    ListLog parts_;
 };
 
 // Creates the FTP log window of upload's webcam in main's window area, loaded and hidden;

@@ -33,7 +33,7 @@ struct OptionDesign {
     const char* caption;
     const char* tip;
 };
-const OptionDesign kOptions[4] = {{"STANDARD", "Standard-Optimierung"},
+const OptionDesign kOptionDesigns[4] = {{"STANDARD", "Standard-Optimierung"},
                                   {"DEINTERLACE", "Zeilensprünge entfernen"},
                                   {"INVERSETELECINE", "umgekehrte Filmabtastung"},
                                   {"PROCESS_INTERLACED", "Zeilensprünge beibehalten"}};
@@ -71,9 +71,9 @@ void Opti_Config::buildControls() {
     place_twips(name_, 120, 120, 5730, 285);
 
     for (int i = 0; i < 4; ++i) {
-        auto* option = new QRadioButton(QString::fromLatin1(kOptions[i].caption), this);
+        auto* option = new QRadioButton(QString::fromLatin1(kOptionDesigns[i].caption), this);
         set_control(option, QStringLiteral("Option1"), i);
-        option->setToolTip(QString::fromUtf8(kOptions[i].tip));
+        option->setToolTip(QString::fromUtf8(kOptionDesigns[i].tip));
         place_twips(option, 240, 540 + i * 330, 3000, 285);
         options_[size_t(i)] = option;
     }

@@ -2,6 +2,8 @@
 #include "controls/ui/mycaptions.h"
 #include "controls/ui/progress_panel.h"
 #include "controls/ui/tip_box.h"
+#include "controls/ui/window_parts.h"
+#include "core/busy_pointer.h"
 #include "core/logs.h"
 #include "core/themed_frame.h"
 #include "support/temp_env.h"
@@ -9,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -223,6 +226,47 @@ private slots:
         QCOMPARE(panel_rect(&status, nullptr), QRect());
         QLabel outside;
         QCOMPARE(panel_rect(&status, &outside), QRect());
+    }
+
+    // OK, Abbrechen and Übernehmen of a settings window run its handlers in this order;
+    // a refused check stops OK and Übernehmen before anything is stored.
+    void dialogButtonsRunTheHandlers_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("accept"); // -1 no check, 0 refused, 1 accepted
+        QTest::addColumn<QString>("calls");
+        QTest::newRow("OK") << "ok" << -1 << "save(busy=0) close";
+        QTest::newRow("OK accepted") << "ok" << 1 << "accept save(busy=0) close";
+        QTest::newRow("OK refused") << "ok" << 0 << "accept";
+        QTest::newRow("Abbrechen") << "Abbrechen" << -1 << "close";
+        QTest::newRow("Abbrechen unchecked") << "Abbrechen" << 0 << "close";
+        QTest::newRow("Uebernehmen") << "Uebernehmen" << -1 << "save(busy=1) load";
+        QTest::newRow("Uebernehmen accepted") << "Uebernehmen" << 1 << "accept save(busy=1) load";
+        QTest::newRow("Uebernehmen refused") << "Uebernehmen" << 0 << "accept";
+    }
+    void dialogButtonsRunTheHandlers() {
+        QFETCH(QString, button);
+        QFETCH(int, accept);
+        QFETCH(QString, calls);
+        bool busy = false;
+        set_busy_pointer_handler([&busy](bool on) { busy = on; });
+        QWidget window;
+        const int lefts[3] = {100, 1600, 3100};
+        const DialogButtons buttons = make_dialog_buttons(&window, 100, lefts, 1455);
+        buttons.apply->setEnabled(true); // as a change would
+        QStringList seen;
+        SettingsActions actions{[&] { seen << "load"; },
+                                [&] { seen << QStringLiteral("save(busy=%1)").arg(int(busy)); },
+                                [&] { seen << "close"; }};
+        if (accept >= 0)
+            actions.accept = [&seen, accept] {
+                seen << "accept";
+                return accept == 1;
+            };
+        connect_dialog_buttons(buttons, std::move(actions));
+        window.findChild<QPushButton*>(button)->click();
+        QCOMPARE(seen.join(u' '), calls);
+        QVERIFY(!busy); // the pointer is normal again
+        set_busy_pointer_handler({});
     }
 };
 

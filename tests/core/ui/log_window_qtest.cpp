@@ -1,6 +1,7 @@
 #include "core/log_class.h"
 #include "core/themed_frame.h"
 #include "core/ui/design_geometry.h"
+#include "core/ui/list_log.h"
 #include "core/ui/log_window.h"
 #include "support/temp_env.h"
 
@@ -92,6 +93,38 @@ private slots:
         const QPoint before = ok->pos();
         window.resize(20, 10); // every computed place is negative: nothing moves
         QCOMPARE(ok->pos(), before);
+    }
+
+    // The list log's rows, for the log window's three columns and the FTP log's two: the
+    // last column's text is also its tool tip; a new row becomes the current one only
+    // while the window is shown.
+    void listLogRows_data() {
+        QTest::addColumn<QStringList>("row");
+        QTest::newRow("three columns") << QStringList{"01.02.2024 10:00:00", "Modul", "Text 1"};
+        QTest::newRow("two columns") << QStringList{"01.02.2024 10:00:00", "226 Transfer ok"};
+    }
+    void listLogRows() {
+        QFETCH(QStringList, row);
+        QWidget window;
+        QStringList headers;
+        for (qsizetype i = 0; i < row.size(); ++i)
+            headers << QStringLiteral("H%1").arg(i);
+        ListLog parts(&window, headers);
+        QCOMPARE(parts.list()->columnCount(), int(row.size()));
+
+        QTreeWidgetItem* hidden = parts.addRow(row);
+        QCOMPARE(hidden->toolTip(int(row.size()) - 1), row.last());
+        for (int c = 0; c + 1 < row.size(); ++c)
+            QCOMPARE(hidden->toolTip(c), QString());
+        QVERIFY(parts.list()->currentItem() != hidden);
+
+        window.resize(600, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTreeWidgetItem* shown = parts.addRow(row);
+        QCOMPARE(parts.list()->currentItem(), shown);
+        QCOMPARE(parts.list()->topLevelItemCount(), 2);
+        QCOMPARE(parts.list()->indexOfTopLevelItem(shown), 1); // newest last
     }
 };
 
