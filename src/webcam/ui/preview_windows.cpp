@@ -81,9 +81,6 @@ void install_preview_windows(WindowHost& host) {
         show_child_window(window);
         if (window->isVisible() && window->isEnabled()) window->setFocus();
     };
-    w.statistics_clear = [](Encoder_Class& encoder) {
-        if (Tavi_Statstistiken* window = existing<Tavi_Statstistiken>(encoder)) window->clear();
-    };
 }
 
 void uninstall_preview_windows(WindowHost& host) {
@@ -94,7 +91,6 @@ void uninstall_preview_windows(WindowHost& host) {
     w.preview_laden = nullptr;
     w.preview_target = nullptr;
     w.show_statistics = nullptr;
-    w.statistics_clear = nullptr;
     discard_all<Tavi_Vorschau>();
     discard_all<Tavi_Statstistiken>();
     g_host = nullptr;
