@@ -76,7 +76,7 @@ void SystemCheck::set_state(int test, State s) {
 bool SystemCheck::start_Tests() {
     log_debug(source_, QStringLiteral("Start Systemtest"));
     EncoderView* first = first_encoder();
-    if (first && first->isRunning()) {
+    if (first && first->IsRunning()) {
         dialogs().message(languages().text(kStopEncoderFirst), source_, MsgIcon::Warning);
         log_debug(source_, QStringLiteral("Ende Systemtest"));
         return false;
@@ -163,7 +163,7 @@ QString SystemCheck::stream_port() {
     LoopbackTiming timing;
     timing.connectTryMs = connectTryMs_ > 0 ? connectTryMs_ : 100;
     timing.receiveTryMs = receiveTryMs_ > 0 ? receiveTryMs_ : 200;
-    return loopback_test(address, quint16(first->pullPort()), QStringLiteral("Test8081"), timing);
+    return loopback_test(address, quint16(first->Pull_Port()), QStringLiteral("Test8081"), timing);
 }
 
 QString SystemCheck::chat_port() {

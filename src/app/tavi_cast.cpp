@@ -79,7 +79,7 @@ void sayStatistics(const media::EngineStatistics& st) {
     if (st.push.configured)
         say(QStringLiteral("statistics push state %1 sent %2 bitrate %3 connects %4 reconnects %5 "
                            "dropped-groups %6")
-                .arg(st.push.state)
+                .arg(int(st.push.state))
                 .arg(st.push.bytes)
                 .arg(st.push.currentBitrate)
                 .arg(st.push.connects)

@@ -42,7 +42,7 @@ std::optional<QString> own_stream_address(const QString& webcam) {
     const EncoderView* encoder = find_encoder_view(webcam);
     if (!encoder) return std::nullopt;
     return QStringLiteral("http://") + netzwerk().akt_IP() + QLatin1Char(':') +
-           QString::number(encoder->pullPort());
+           QString::number(encoder->Pull_Port());
 }
 
 QString no_encoder(const QString& webcam) {

@@ -15,9 +15,9 @@ class EncoderView {
 public:
     virtual ~EncoderView() = default;
     virtual QString webcamName() const = 0;
-    virtual int pullPort() const = 0;
-    virtual bool isRunning() const = 0;
-    virtual EncoderStates states() const = 0;
+    virtual int Pull_Port() const = 0;
+    virtual bool IsRunning() const = 0;
+    virtual EncoderStates GetStates() const = 0;
     // The figures of the applied profile (picture size and the rest).
     virtual ProfileInfo profileInfo() = 0;
 };

@@ -23,7 +23,7 @@ constexpr int kWebClientProtection = 15;
 void router_autoconfig(const QString& caption, const std::function<void()>& closeNetworkWindow) {
     Trace trace(caption, QStringLiteral("cmd_autoconfig_Click"));
     const QList<EncoderView*> encoders = encoder_views();
-    if (!encoders.isEmpty() && encoders.first()->isRunning()) {
+    if (!encoders.isEmpty() && encoders.first()->IsRunning()) {
         dialogs().message(languages().text(kStopEncoderFirst), caption, MsgIcon::Warning);
         return;
     }
@@ -47,7 +47,7 @@ void router_autoconfig(const QString& caption, const std::function<void()>& clos
             const QList<EncoderView*> webcams = encoder_views();
             for (qsizetype i = 0; i < webcams.size(); ++i) {
                 EncoderView* encoder = webcams[i];
-                if (encoder->isRunning() || !verifiziere_authentification(kWebClientProtection))
+                if (encoder->IsRunning() || !verifiziere_authentification(kWebClientProtection))
                     continue;
                 WebClientView* client = find_webclient_view(encoder->webcamName());
                 if (!client) {

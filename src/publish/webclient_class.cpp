@@ -57,7 +57,7 @@ int profile_figure(const QString& text) {
 }
 
 bool on_air(const EncoderView& encoder) {
-    const QString state = encoder.states().EncoderState;
+    const QString state = encoder.GetStates().EncoderState;
     return state != QStringLiteral("-") && state != QStringLiteral("STOPPING") &&
            state != QStringLiteral("STOPPED");
 }
@@ -209,7 +209,7 @@ void WebClient_Class::init_Urls() {
         trace.fail(QStringLiteral("Kein Encoder für ") + WebcamName);
         return;
     }
-    const QString port = u':' + QString::number(e->pullPort());
+    const QString port = u':' + QString::number(e->Pull_Port());
     const Netzwerk& net = netzwerk();
     urlLokal_ = QStringLiteral("http://") + net.lokal_IP() + port;
     urlLan_ = QStringLiteral("http://") + net.LAN_Name() + port;

@@ -9,6 +9,7 @@
 #include "platform/media/media_engine.h"
 #include "platform/program_folder.h"
 #include "webcam/encoder_push.h"
+#include "webcam/encoder_sources.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -91,13 +92,17 @@ Encoder_Class::Windows& Encoder_Class::windows() {
 
 Encoder_Class::Encoder_Class(QObject* parent)
     : QObject(parent), engine_(std::make_unique<media::MediaEngine>()),
-      push_(new EncoderPush(this)) {
+      push_(new EncoderPush(this)), sources_(std::make_unique<EncoderSources>(*this, *engine_)) {
     connectEngine();
     register_encoder_view(this);
 }
 
 Encoder_Class::~Encoder_Class() {
     unregister_encoder_view(this);
+}
+
+ProfileInfo Encoder_Class::profileInfo() {
+    return sources_->get_profile_info();
 }
 
 QString Encoder_Class::section() const {

@@ -5,23 +5,18 @@
 #include "core/preview_target.h"
 #include "core/profile_info.h"
 #include "core/webcam_identity.h"
-#include "platform/media/device_catalog.h"
-#include "platform/media/media_profile.h"
-#include "platform/media/profile_collection.h"
 #include "webcam/encoder_statistics.h"
 #include "webcam/viewer_list.h"
 
-#include <QList>
 #include <QObject>
-#include <QPair>
-#include <QStringList>
+#include <QString>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class EncoderFilters;
 class EncoderPush;
+class EncoderSources;
 class EncoderWebPage;
 
 namespace media {
@@ -34,8 +29,8 @@ class MediaEngine;
 // the sources and profiles put into the engine, and the openers of the webcam's windows.
 //
 // The implementation is split by concern: encoder_class.cpp (settings), encoder_session.cpp
-// (start, stop, rotation, events, states), encoder_sources.cpp (devices, sources,
-// profiles, TV inputs, optimisation).
+// (start, stop, rotation, events, states); the devices, sources, profiles, TV inputs and the
+// optimisation are its EncoderSources (encoder_sources.h), the push its EncoderPush.
 //
 // GUI thread only. Starting and stopping let pending events run (around preparing, starting
 // and stopping the engine), so engine events, timer ticks and window events may arrive in
@@ -62,7 +57,6 @@ public:
         // The preview window as the target of Make_Preview; nullptr when it has none.
         std::function<PreviewTarget*(Encoder_Class&)> preview_target;
         std::function<void(Encoder_Class&)> show_statistics;
-        std::function<void(Encoder_Class&)> statistics_clear;
     };
     static Windows& windows();
 
@@ -116,7 +110,7 @@ public:
     void setDateiDriver(const QString& path);
     QString Profile() const { return profile_; }
     void setProfile(const QString& v);
-    qint32 Pull_Port() const { return pullPort_; }
+    qint32 Pull_Port() const override { return pullPort_; }
     void setPull_Port(qint32 v);
     // The recordings folder; setting it creates the folder (one level).
     QString AudioVideoPfad() const { return audioVideoPfad_; }
@@ -137,8 +131,8 @@ public:
     void starte_Encoder();
     void stoppe_Encoder();
     void REstarte_Encoder();
-    bool IsRunning() const;
-    EncoderStates GetStates() const { return states_; }
+    bool IsRunning() const override;
+    EncoderStates GetStates() const override { return states_; }
     void set_EncoderState(const QString& text, StateColour colour);
     void set_AudioState(const QString& text, StateColour colour);
     void set_VideoState(const QString& text, StateColour colour);
@@ -173,12 +167,9 @@ public:
     // The partners of this webcam; nullptr until their objects offer them.
     void setPartners(EncoderFilters* filters, EncoderWebPage* page);
 
-    // What other subsystems read (EncoderView).
+    // What other subsystems read (EncoderView; Pull_Port, IsRunning and GetStates above).
     QString webcamName() const override { return WebcamName; }
-    int pullPort() const override { return pullPort_; }
-    bool isRunning() const override { return IsRunning(); }
-    EncoderStates states() const override { return states_; }
-    ProfileInfo profileInfo() override { return get_profile_info(); }
+    ProfileInfo profileInfo() override;
 
     // The push to an RTMP ingest ("Weiterleitung").
     EncoderPush& push() { return *push_; }
@@ -187,50 +178,13 @@ public:
     media::MediaEngine& engine() { return *engine_; }
     const media::MediaEngine& engine() const { return *engine_; }
 
-    // ---- Sources, profiles, TV inputs ---------------------------------------------------
-    // Device lists for the configuration window: position 0 is "None"; the video list
-    // ends with "ScreenCapture". At most 101 entries.
-    QStringList Get_Videodrivers();
-    QStringList Get_Audiodrivers();
-    void Refresh_Video();
-    void Refresh_Audio();
-    void Refresh_Datei();
-    void Refresh_Profil();
-    void Refresh_Desc();
-    // Points the profile list at "Profile/VideoOnly/" or "Profile/" and reads it again.
-    void Set_Profil_Directory(bool videoOnly);
-    const media::ProfileCollection& profiles() const { return profiles_; }
-    // "Tavi-mpeg", "Tavi-wmv7", "Tavi-wmv8", "Tavi-wmv9" for 0 … 3, else "".
-    static QString get_profile_family(int family);
-    // (name, description) of the profiles of a family that fit the sources.
-    QList<QPair<QString, QString>> Get_Profiles(int family);
-    // Why a family lists no profile, for the operator: T132 for WMV9 (FFmpeg has no free
-    // encoder for it, so none ships), T133 for another family. The first time for each
-    // family also a Status line.
-    QString empty_family_reason(int family);
-    // Figures of a profile's audience; nullptr means the applied (edited) profile.
-    ProfileInfo get_profile_info(const media::MediaProfile* profile = nullptr,
-                                 const QString& videoCodecName = QString());
-    ProfileInfo get_profil_values(const QString& name);
-    // Saves an edited copy of the named profile over its file; keyFrameMs in milliseconds,
-    // quality <= 0 for constant bitrate.
-    bool change_Profil(const QString& name, int width, int height, int bitrate, int frameRate,
-                       int buffer, int keyFrameMs, int sharpness, int quality);
-    struct TvInputs {
-        QStringList names;
-        QList<qint32> lowest;
-        QList<qint32> highest;
-    };
-    TvInputs get_TVinputs();
-    // Selects the input (when >= 0) and tunes the channel when it lies in the input's range;
-    // false without tuning otherwise.
-    bool set_TVinput(int input, int channel);
-    // Whether a channel lies in the range of an input (bounds included).
-    static bool channel_fits(const QList<media::TvInput>& inputs, int input, int channel);
-    // Watches the video source for about ten seconds (events keep running), reporting
-    // 0 … 100 to progress; the optimisation code, nothing on failure.
-    std::optional<qint16> optimize_Video(const std::function<void(int)>& progress);
-    static QString get_optimization_name(int code);
+    // The sources, profiles and TV inputs put into the engine.
+    EncoderSources& sources() { return *sources_; }
+    const EncoderSources& sources() const { return *sources_; }
+
+signals:
+    // A session starts: the statistics window shows no figures of the last one.
+    void statisticsCleared();
 
 private:
     void loadSettings();
@@ -247,23 +201,20 @@ private:
     void onConfigChange(int code);
     void prepareNetwork();
     void publishPage(bool offline);
-    QString profileFolder(bool videoOnly) const;
     // One pass of Make_Preview; false with the engine's code when it failed.
     bool makePreviewOnce(PreviewTarget* target, quint32* code, QString* text);
     PreviewTarget::Feed previewFeed(bool postview);
 
     std::unique_ptr<media::MediaEngine> engine_;
     EncoderPush* push_ = nullptr; // child
-    media::ProfileCollection profiles_;
-    media::MediaProfile editProfile_; // EditProfile: the applied profile, editable
+    std::unique_ptr<EncoderSources> sources_;
     EncoderFilters* filters_ = nullptr;
     EncoderWebPage* page_ = nullptr;
     EncoderStates states_;
     ViewerList viewers_;
     qint16 peakClients_ = 0;
-    bool busy_ = false;            // a start or stop is under way
-    quint64 previewSession_ = 0;   // feeds of an earlier session show nothing
-    QList<int> familiesExplained_; // empty_family_reason has written their Status line
+    bool busy_ = false;          // a start or stop is under way
+    quint64 previewSession_ = 0; // feeds of an earlier session show nothing
 
     // Empty or zero until loaded: a loading that stops at a bad value leaves the rest so.
     qint16 tvInput_ = 0;

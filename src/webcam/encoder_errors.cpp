@@ -1,5 +1,7 @@
 #include "webcam/encoder_errors.h"
 
+#include "platform/media/media_codes.h"
+
 namespace sc = state_colour;
 
 RunStateText run_state_text(int state) {
@@ -39,39 +41,6 @@ RunStateText source_state_text(int state) {
 }
 
 EncoderError encoder_error(quint32 code) {
-    struct Row {
-        quint32 code;
-        const char* name;
-        const char* message;
-    };
-    static const Row rows[] = {
-        {0xC00D1B58, "BAD_MARKIN",
-         "The starting time must be greater than zero and less than the ending time."},
-        {0xC00D1B59, "BAD_MARKOUT",
-         "The ending time must be greater than the starting time and less than the file "
-         "duration."},
-        {0xC00D1B64, "VIDEODEVICE_BUSY",
-         "The video capture device is in use and cannot be opened."},
-        {0xC00D1B68, "VIDEODRIVER_UNSTABLE",
-         "The video capture driver returned an unrecoverable error."},
-        {0xC00D1B69, "VIDCAPSTARTFAILED", "The video capture device did not start."},
-        {0xC00D1B6D, "VIDCAPCREATEWINDOW", "The video capture window was not created."},
-        {0xC00D1B74, "INVALIDCALL_WHILE_ARCHIVAL_RUNNING",
-         "The specified operation is not allowed when the file is being archived."},
-        {0xC00D1B79, "ARCHIVE_FILENAME_NOTSET", "The archive file name is not properly specified."},
-        {0xC00D1B7F, "INVALIDCALL_WHILE_ENCODER_STOPPED",
-         "The specified operation is not allowed when the encoder engine is not running."},
-        {0xC00D1B81, "INVALID_INPUTFPS",
-         "Inverse telecine cannot be specified when the frame rate does not equal 30 frames "
-         "per second."},
-        {0xC00D1B82, "NO_DATAVIEW_SUPPORT",
-         "Internal problems are preventing the preview or postview."},
-        {0xC00D1B83, "CODEC_UNAVAILABLE", "One or more required codecs cannot be found."},
-        {0xC00D1B88, "UNEXPECTED_DISPLAY_SETTINGS",
-         "The display size or color setting has changed since the encoding session was "
-         "defined."},
-    };
-    for (const Row& r : rows)
-        if (r.code == code) return {QString::fromLatin1(r.name), QString::fromLatin1(r.message)};
-    return {QStringLiteral("ERROR"), QString()};
+    if (!media::isFixedError(code)) return {QStringLiteral("ERROR"), QString()};
+    return {media::errorName(code), media::errorDescription(code)};
 }

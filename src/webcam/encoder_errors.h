@@ -20,8 +20,10 @@ RunStateText run_state_text(int state);
 // else "-" red.
 RunStateText source_state_text(int state);
 
+// The engine's error table (media_codes.h) as the encoder shows it: a fixed code by its
+// name and message; the engine's own causes and unknown codes as "ERROR" without one.
 struct EncoderError {
-    QString name;    // "VIDEODEVICE_BUSY", …; "ERROR" for a code not in the table
-    QString message; // the table's message; empty for a code not in the table
+    QString name;    // "VIDEODEVICE_BUSY", …; "ERROR" for a code not fixed
+    QString message; // the table's message; empty for a code not fixed
 };
 EncoderError encoder_error(quint32 code);

@@ -7,6 +7,7 @@
 #include "platform/media/media_codes.h"
 #include "platform/media/media_engine.h"
 #include "webcam/encoder_class.h"
+#include "webcam/encoder_sources.h"
 
 #include <QPointer>
 
@@ -39,8 +40,8 @@ void Encoder_Class::Make_Preview(PreviewTarget* target) {
         // The source rejects the optimisation: once more with the standard one (not stored).
         optimization_ = 1;
         engine_->setOptimization(optimization_);
-        Refresh_Video();
-        if (encodeDatei_) Refresh_Datei(); // the file source stays the picture's source
+        sources_->Refresh_Video();
+        if (encodeDatei_) sources_->Refresh_Datei(); // the file source stays the picture's source
         log_status(WebcamName, QStringLiteral("Video Optimierung wird auf Standard "
                                               "zurückgesetzt."));
         done = makePreviewOnce(target, &code, &text);
@@ -77,7 +78,7 @@ bool Encoder_Class::makePreviewOnce(PreviewTarget* target, quint32* code, QStrin
                 *text = engine_->lastErrorText();
                 return false;
             }
-            set_TVinput(tvInput_, tvKanal_);
+            sources_->set_TVinput(tvInput_, tvKanal_);
         }
         bool shown = false;
         if (running && engine_->postviewEnabled()) {

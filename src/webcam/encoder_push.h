@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/kept_secret.h"
+#include "platform/media/media_statistics.h"
 
 #include <QObject>
 #include <QString>
@@ -21,7 +22,8 @@ class MediaEngine;
 class EncoderPush : public QObject {
     Q_OBJECT
 public:
-    enum class State { Off, Connecting, Live, Retrying };
+    // The engine's push state, as the control window and the statistics show it.
+    using State = media::PushState;
 
     explicit EncoderPush(QObject* parent = nullptr);
     ~EncoderPush() override;

@@ -16,6 +16,7 @@
 #include "webcam/encoder_class.h"
 #include "webcam/encoder_errors.h"
 #include "webcam/encoder_push.h"
+#include "webcam/encoder_sources.h"
 #include "webcam/recordings.h"
 
 #include <QFile>
@@ -46,17 +47,17 @@ void Encoder_Class::Init_Encoder() {
     // The engine needs no setup calls of its own; the group carries the webcam's name.
     engine_->setSourceGroupName(WebcamName);
     try {
-        Set_Profil_Directory(false);
+        sources_->Set_Profil_Directory(false);
         loadSettings();
     } catch (const std::exception& e) {
         trace.fail(describe(e));
         return;
     }
-    Refresh_Video();
-    Refresh_Audio();
-    Refresh_Datei();
-    Refresh_Profil();
-    Refresh_Desc();
+    sources_->Refresh_Video();
+    sources_->Refresh_Audio();
+    sources_->Refresh_Datei();
+    sources_->Refresh_Profil();
+    sources_->Refresh_Desc();
     clear_statuspanel();
 }
 
@@ -76,7 +77,7 @@ void Encoder_Class::starte_Encoder() {
     log_status(section(), QStringLiteral("Starte Encoder ") + suffix);
 
     if (windows().close_config) windows().close_config(*this);
-    if (windows().statistics_clear) windows().statistics_clear(*this);
+    emit statisticsCleared();
 
     // The recording file.
     bool record = session_;
@@ -156,7 +157,7 @@ void Encoder_Class::starte_Encoder() {
     let_events_run();
     log_status(WebcamName, QStringLiteral("Encoder prepared."));
 
-    if (tvInput_ >= 0) set_TVinput(tvInput_, tvKanal_);
+    if (tvInput_ >= 0) sources_->set_TVinput(tvInput_, tvKanal_);
 
     if (filters_) {
         engine_->setPictureQuality(filters_->snapshot_quality());

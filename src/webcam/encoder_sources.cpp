@@ -1,6 +1,8 @@
 // The encoder's sources, profiles and TV inputs: device lists, the webcam's settings put
 // into its engine, profile figures and editing, TV inputs and the video optimisation.
 
+#include "webcam/encoder_sources.h"
+
 #include "core/busy_pointer.h"
 #include "core/event_wait.h"
 #include "core/funktionen.h"
@@ -15,6 +17,13 @@
 #include <QLocale>
 
 namespace sc = state_colour;
+
+EncoderSources::EncoderSources(Encoder_Class& encoder, media::MediaEngine& engine)
+    : encoder_(encoder), engine_(engine) {}
+
+QString EncoderSources::section() const {
+    return encoder_.section();
+}
 
 namespace {
 
@@ -31,7 +40,7 @@ QString per(qint64 value, double unit, const QString& suffix) {
 
 // ---- Device lists ----------------------------------------------------------------------
 
-QStringList Encoder_Class::Get_Videodrivers() {
+QStringList EncoderSources::Get_Videodrivers() {
     Trace trace(section(), QStringLiteral("Get_Videodrivers"));
     QStringList list{kNone};
     auto add = [&](const QString& name) {
@@ -65,7 +74,7 @@ QStringList Encoder_Class::Get_Videodrivers() {
     return list;
 }
 
-QStringList Encoder_Class::Get_Audiodrivers() {
+QStringList EncoderSources::Get_Audiodrivers() {
     Trace trace(section(), QStringLiteral("Get_Audiodrivers"));
     QStringList list{kNone};
     for (const media::SourcePluginInfo& p : media::MediaEngine::sourcePlugins()) {
@@ -84,87 +93,88 @@ QStringList Encoder_Class::Get_Audiodrivers() {
 
 // ---- Sources into the engine -----------------------------------------------------------
 
-void Encoder_Class::Refresh_Video() {
+void EncoderSources::Refresh_Video() {
     Trace trace(section(), QStringLiteral("Refresh_Video"));
-    set_VideoState(QStringLiteral("INIT"), sc::kTransition);
-    if (videoDriver_ != kNone && encodeVideo_) {
-        const QString input = videoDriver_ == media::devices::ScreenCapture
+    encoder_.set_VideoState(QStringLiteral("INIT"), sc::kTransition);
+    if (encoder_.VideoDriver() != kNone && encoder_.Encode_Video()) {
+        const QString input = encoder_.VideoDriver() == media::devices::ScreenCapture
                                   ? QStringLiteral("ScreenCap://ScreenCapture1")
-                                  : QStringLiteral("Device://") + videoDriver_;
-        if (!engine_->setVideoSource(input, false) || !engine_->setOptimization(optimization_)) {
+                                  : QStringLiteral("Device://") + encoder_.VideoDriver();
+        if (!engine_.setVideoSource(input, false) ||
+            !engine_.setOptimization(encoder_.Optimization())) {
             trace.fail(media::errorDescription(media::error::InvalidCallWhileArchiving));
             return;
         }
-        set_VideoState(QStringLiteral("OK"), sc::kGood);
+        encoder_.set_VideoState(QStringLiteral("OK"), sc::kGood);
     } else {
-        if (engine_->hasVideoSource() && !engine_->removeVideoSource()) {
+        if (engine_.hasVideoSource() && !engine_.removeVideoSource()) {
             trace.fail(media::errorDescription(media::error::InvalidCallWhileArchiving));
             return;
         }
-        set_VideoState(QStringLiteral("NONE"), sc::kNone);
+        encoder_.set_VideoState(QStringLiteral("NONE"), sc::kNone);
     }
 }
 
-void Encoder_Class::Refresh_Audio() {
+void EncoderSources::Refresh_Audio() {
     Trace trace(section(), QStringLiteral("Refresh_Audio"));
-    set_AudioState(QStringLiteral("INIT"), sc::kTransition);
-    if (audioDriver_ != kNone && encodeAudio_) {
-        if (!engine_->setAudioSource(QStringLiteral("Device://") + audioDriver_, false)) {
+    encoder_.set_AudioState(QStringLiteral("INIT"), sc::kTransition);
+    if (encoder_.AudioDriver() != kNone && encoder_.Encode_Audio()) {
+        if (!engine_.setAudioSource(QStringLiteral("Device://") + encoder_.AudioDriver(), false)) {
             trace.fail(media::errorDescription(media::error::InvalidCallWhileArchiving));
             return;
         }
-        set_AudioState(QStringLiteral("OK"), sc::kGood);
+        encoder_.set_AudioState(QStringLiteral("OK"), sc::kGood);
     } else {
-        if (engine_->hasAudioSource() && !engine_->removeAudioSource()) {
+        if (engine_.hasAudioSource() && !engine_.removeAudioSource()) {
             trace.fail(media::errorDescription(media::error::InvalidCallWhileArchiving));
             return;
         }
-        set_AudioState(QStringLiteral("NONE"), sc::kNone);
+        encoder_.set_AudioState(QStringLiteral("NONE"), sc::kNone);
     }
 }
 
-void Encoder_Class::Refresh_Datei() {
+void EncoderSources::Refresh_Datei() {
     Trace trace(section(), QStringLiteral("Refresh_Datei"));
-    if (!encodeDatei_) return;
-    set_AudioState(QStringLiteral("INIT"), sc::kTransition);
-    set_VideoState(QStringLiteral("INIT"), sc::kTransition);
-    engine_->removeVideoSource();
-    engine_->removeAudioSource();
-    if (!engine_->setVideoSource(dateiDriver_, encodeDateiSchleife_) ||
-        !engine_->setAudioSource(dateiDriver_, encodeDateiSchleife_)) {
+    if (!encoder_.Encode_Datei()) return;
+    encoder_.set_AudioState(QStringLiteral("INIT"), sc::kTransition);
+    encoder_.set_VideoState(QStringLiteral("INIT"), sc::kTransition);
+    engine_.removeVideoSource();
+    engine_.removeAudioSource();
+    if (!engine_.setVideoSource(encoder_.DateiDriver(), encoder_.Encode_Datei_Schleife()) ||
+        !engine_.setAudioSource(encoder_.DateiDriver(), encoder_.Encode_Datei_Schleife())) {
         trace.fail(media::errorDescription(media::error::InvalidCallWhileArchiving));
         return;
     }
-    set_VideoState(QStringLiteral("OK"), sc::kGood);
-    set_AudioState(QStringLiteral("OK"), sc::kGood);
+    encoder_.set_VideoState(QStringLiteral("OK"), sc::kGood);
+    encoder_.set_AudioState(QStringLiteral("OK"), sc::kGood);
 }
 
-void Encoder_Class::Refresh_Desc() {
+void EncoderSources::Refresh_Desc() {
     Trace trace(section(), QStringLiteral("Refresh_Desc"));
     media::DescriptionFields d;
-    d.author = descAuthor_;
-    d.copyright = descCopyright_;
-    d.description = descDescription_;
-    d.rating = descRating_;
-    d.title = descTitle_;
-    engine_->setDescription(d);
+    d.author = encoder_.Desc_Author();
+    d.copyright = encoder_.Desc_Copyright();
+    d.description = encoder_.Desc_Description();
+    d.rating = encoder_.Desc_Rating();
+    d.title = encoder_.Desc_Title();
+    engine_.setDescription(d);
 }
 
 // ---- Profiles --------------------------------------------------------------------------
 
-QString Encoder_Class::profileFolder(bool videoOnly) const {
+QString EncoderSources::profileFolder(bool videoOnly) const {
     return shipped_path(videoOnly ? QStringLiteral("Profile/VideoOnly")
                                   : QStringLiteral("Profile"));
 }
 
-void Encoder_Class::Set_Profil_Directory(bool videoOnly) {
+void EncoderSources::Set_Profil_Directory(bool videoOnly) {
     Trace trace(section(), QStringLiteral("Set_Profil_Directory"));
     profiles_.setDirectory(profileFolder(videoOnly));
     if (!profiles_.refresh())
         log_debug(section(), QStringLiteral("No profiles in ") + profiles_.directory());
 }
 
-QString Encoder_Class::get_profile_family(int family) {
+QString EncoderSources::get_profile_family(int family) {
     switch (family) {
     case 0:
         return QStringLiteral("Tavi-mpeg");
@@ -179,49 +189,51 @@ QString Encoder_Class::get_profile_family(int family) {
     }
 }
 
-void Encoder_Class::Refresh_Profil() {
+void EncoderSources::Refresh_Profil() {
     Trace trace(section(), QStringLiteral("Refresh_Profil"));
-    set_ProfilState(QStringLiteral("INIT"), sc::kTransition);
-    Set_Profil_Directory(!encodeAudio_ && !encodeDatei_);
+    encoder_.set_ProfilState(QStringLiteral("INIT"), sc::kTransition);
+    Set_Profil_Directory(!encoder_.Encode_Audio() && !encoder_.Encode_Datei());
     for (int i = 0; i < profiles_.count(); ++i) {
         const media::MediaProfile& p = profiles_.item(i);
-        if (p.name() != profile_) continue;
-        if (p.hasAudio() != encodeAudio_ && !(encodeDatei_ && p.hasAudio())) continue;
+        if (p.name() != encoder_.Profile()) continue;
+        if (p.hasAudio() != encoder_.Encode_Audio() && !(encoder_.Encode_Datei() && p.hasAudio()))
+            continue;
         media::MediaProfile applied = p;
         applied.setMaxPacketSize(8096);
-        if (!engine_->setProfile(applied)) {
-            trace.fail(engine_->lastErrorText());
+        if (!engine_.setProfile(applied)) {
+            trace.fail(engine_.lastErrorText());
             return;
         }
         editProfile_ = applied;
         editProfile_.validate();
-        set_ProfilState(QStringLiteral("OK"), sc::kGood);
+        encoder_.set_ProfilState(QStringLiteral("OK"), sc::kGood);
         // The capture size follows the profile's picture size (failures ignored).
-        if (engine_->hasVideoSource()) {
+        if (engine_.hasVideoSource()) {
             const ProfileInfo info = get_profile_info();
             const int height = info.VideoHeight.toInt();
-            if (height > 0) engine_->setCaptureSize(info.VideoWidth.toInt(), height);
+            if (height > 0) engine_.setCaptureSize(info.VideoWidth.toInt(), height);
         }
         break;
     }
-    engine_->setBroadcastPort(pullPort_);
+    engine_.setBroadcastPort(encoder_.Pull_Port());
 }
 
-QList<QPair<QString, QString>> Encoder_Class::Get_Profiles(int family) {
+QList<QPair<QString, QString>> EncoderSources::Get_Profiles(int family) {
     Trace trace(section(), QStringLiteral("Get_Profiles"));
     const QString prefix = get_profile_family(family);
     QList<QPair<QString, QString>> rows;
     for (int i = 0; i < profiles_.count(); ++i) {
         const media::MediaProfile& p = profiles_.item(i);
         if (!p.name().startsWith(prefix)) continue;
-        const bool fits = (encodeAudio_ && p.hasAudio()) || (!encodeAudio_ && !p.hasAudio()) ||
-                          (encodeDatei_ && p.hasAudio());
+        const bool fits = (encoder_.Encode_Audio() && p.hasAudio()) ||
+                          (!encoder_.Encode_Audio() && !p.hasAudio()) ||
+                          (encoder_.Encode_Datei() && p.hasAudio());
         if (fits) rows.append({p.name(), p.description()});
     }
     return rows;
 }
 
-QString Encoder_Class::empty_family_reason(int family) {
+QString EncoderSources::empty_family_reason(int family) {
     constexpr int kWmv9 = 3;
     constexpr int kNoFreeEncoder = 132;
     constexpr int kNoFittingProfile = 133;
@@ -233,18 +245,18 @@ QString Encoder_Class::empty_family_reason(int family) {
     return text;
 }
 
-ProfileInfo Encoder_Class::get_profile_info(const media::MediaProfile* profile,
-                                            const QString& videoCodecName) {
+ProfileInfo EncoderSources::get_profile_info(const media::MediaProfile* profile,
+                                             const QString& videoCodecName) {
     Trace trace(section(), QStringLiteral("get_profile_info"));
     const media::MediaProfile& p = profile ? *profile : editProfile_;
     const media::ProfileAudience& a = p.audience();
     ProfileInfo info;
-    if (engine_->hasVideoSource()) {
+    if (engine_.hasVideoSource()) {
         const QLocale locale;
         const bool quality = a.videoQuality != 0;
         info.VideoCodec = videoCodecName.isEmpty() ? p.videoCodecName() : videoCodecName;
-        info.CaptureHeight = locale.toString(engine_->captureHeight());
-        info.CaptureWidth = locale.toString(engine_->captureWidth());
+        info.CaptureHeight = locale.toString(engine_.captureHeight());
+        info.CaptureWidth = locale.toString(engine_.captureWidth());
         info.VideoHeight = QString::number(a.videoHeight);
         info.VideoWidth = QString::number(a.videoWidth);
         info.VideoBitrate = quality ? QStringLiteral("VBR (variable)")
@@ -260,7 +272,7 @@ ProfileInfo Encoder_Class::get_profile_info(const media::MediaProfile* profile,
         info.TotalBitrate = quality ? QStringLiteral("VBR (variable)")
                                     : per(p.totalBitrate(), 1000, QStringLiteral(" Kbit/s"));
     }
-    if (engine_->hasAudioSource() && p.hasAudio()) {
+    if (engine_.hasAudioSource() && p.hasAudio()) {
         info.AudioCodec = p.audioCodecName();
         info.AudioFormat = p.audioFormatDescription().trimmed();
         info.AudioBitrate = per(a.audioBitrate, 1000, QStringLiteral(" Kbit/s"));
@@ -268,7 +280,7 @@ ProfileInfo Encoder_Class::get_profile_info(const media::MediaProfile* profile,
     return info;
 }
 
-ProfileInfo Encoder_Class::get_profil_values(const QString& name) {
+ProfileInfo EncoderSources::get_profil_values(const QString& name) {
     Trace trace(section(), QStringLiteral("get_profil_values"));
     const int index = profiles_.indexOf(name);
     if (index < 0) return {};
@@ -276,9 +288,9 @@ ProfileInfo Encoder_Class::get_profil_values(const QString& name) {
     return get_profile_info(&p, p.videoCodecName());
 }
 
-bool Encoder_Class::change_Profil(const QString& name, int width, int height, int bitrate,
-                                  int frameRate, int buffer, int keyFrameMs, int sharpness,
-                                  int quality) {
+bool EncoderSources::change_Profil(const QString& name, int width, int height, int bitrate,
+                                   int frameRate, int buffer, int keyFrameMs, int sharpness,
+                                   int quality) {
     Trace trace(section(), QStringLiteral("change_Profil"));
     const int index = profiles_.indexOf(name);
     if (index < 0) return false;
@@ -322,10 +334,10 @@ bool Encoder_Class::change_Profil(const QString& name, int width, int height, in
 
 // ---- TV inputs -------------------------------------------------------------------------
 
-Encoder_Class::TvInputs Encoder_Class::get_TVinputs() {
+EncoderSources::TvInputs EncoderSources::get_TVinputs() {
     Trace trace(section(), QStringLiteral("get_TVinputs"));
     TvInputs result;
-    const QList<media::TvInput> inputs = engine_->tvInputs();
+    const QList<media::TvInput> inputs = engine_.tvInputs();
     if (inputs.isEmpty()) {
         result.names << QString();
         result.lowest << 0;
@@ -340,32 +352,32 @@ Encoder_Class::TvInputs Encoder_Class::get_TVinputs() {
     return result;
 }
 
-bool Encoder_Class::set_TVinput(int input, int channel) {
+bool EncoderSources::set_TVinput(int input, int channel) {
     Trace trace(section(), QStringLiteral("set_TVinput"));
     // A refusal of the device counts as done, as the generic failure does.
-    if (input >= 0 && !engine_->selectTvInput(input))
+    if (input >= 0 && !engine_.selectTvInput(input))
         log_debug(section(), QStringLiteral("TV input %1 not selected").arg(input));
-    const int current = input >= 0 ? input : engine_->currentTvInput();
-    if (!channel_fits(engine_->tvInputs(), current, channel)) return false;
-    if (!engine_->tuneTvChannel(channel))
+    const int current = input >= 0 ? input : engine_.currentTvInput();
+    if (!channel_fits(engine_.tvInputs(), current, channel)) return false;
+    if (!engine_.tuneTvChannel(channel))
         log_debug(section(), QStringLiteral("TV channel %1 not tuned").arg(channel));
     return true;
 }
 
-bool Encoder_Class::channel_fits(const QList<media::TvInput>& inputs, int input, int channel) {
+bool EncoderSources::channel_fits(const QList<media::TvInput>& inputs, int input, int channel) {
     if (input < 0 || input >= inputs.size()) return false;
     return channel >= inputs[input].lowChannel && channel <= inputs[input].highChannel;
 }
 
 // ---- Video optimisation ----------------------------------------------------------------
 
-std::optional<qint16> Encoder_Class::optimize_Video(const std::function<void(int)>& progress) {
+std::optional<qint16> EncoderSources::optimize_Video(const std::function<void(int)>& progress) {
     Trace trace(section(), QStringLiteral("optimize_Video"));
-    if (!engine_->startOptimizationDetection()) {
+    if (!engine_.startOptimizationDetection()) {
         set_busy_pointer(false);
-        trace.fail(engine_->lastErrorText().isEmpty()
+        trace.fail(engine_.lastErrorText().isEmpty()
                        ? media::errorDescription(media::error::NoSource)
-                       : engine_->lastErrorText());
+                       : engine_.lastErrorText());
         return std::nullopt;
     }
     for (int step = 0; step <= 100; ++step) {
@@ -373,53 +385,12 @@ std::optional<qint16> Encoder_Class::optimize_Video(const std::function<void(int
         if (progress) progress(step);
         EventWait::pass(section());
     }
-    const qint16 result = engine_->hasVideoSource() ? qint16(engine_->optimizationResult()) : 0;
-    engine_->endOptimizationDetection();
+    const qint16 result = engine_.hasVideoSource() ? qint16(engine_.optimizationResult()) : 0;
+    engine_.endOptimizationDetection();
     if (progress) progress(0);
     return result;
 }
 
-QString Encoder_Class::get_optimization_name(int code) {
-    switch (code) {
-    case 0x1:
-        return QStringLiteral("STANDARD");
-    case 0x2:
-        return QStringLiteral("DEINTERLACE");
-    case 0x3:
-        return QStringLiteral("INVERSETELECINE");
-    case 0x4:
-        return QStringLiteral("PROCESS_INTERLACED");
-    case 0x10:
-        return QStringLiteral("TELECINE_AUTO");
-    case 0x20:
-        return QStringLiteral("TELECINE_AA_TOP");
-    case 0x30:
-        return QStringLiteral("TELECINE_BB_TOP");
-    case 0x40:
-        return QStringLiteral("TELECINE_BC_TOP");
-    case 0x50:
-        return QStringLiteral("TELECINE_CD_TOP");
-    case 0x60:
-        return QStringLiteral("TELECINE_DD_TOP");
-    case 0x70:
-        return QStringLiteral("TELECINE_AA_BOTTOM");
-    case 0x80:
-        return QStringLiteral("TELECINE_BB_BOTTOM");
-    case 0x90:
-        return QStringLiteral("TELECINE_BC_BOTTOM");
-    case 0xA0:
-        return QStringLiteral("TELECINE_CD_BOTTOM");
-    case 0xB0:
-        return QStringLiteral("TELECINE_DD_BOTTOM");
-    case 0x100:
-        return QStringLiteral("FLIPPING_VERTICAL");
-    case 0x1000:
-        return QStringLiteral("INTERLACED_AUTO");
-    case 0x2000:
-        return QStringLiteral("INTERLACED_TOP_FIRST");
-    case 0x3000:
-        return QStringLiteral("INTERLACED_BOTTOM_FIRST");
-    default:
-        return QStringLiteral("Other");
-    }
+QString EncoderSources::get_optimization_name(int code) {
+    return media::optimizationName(code);
 }

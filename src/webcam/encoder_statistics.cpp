@@ -84,7 +84,7 @@ EncoderStatistics format_engine_statistics(const media::EngineStatistics& st,
     r.audio = stream_figures(st.audio, false, locale);
     if (st.push.configured) {
         const QLocale l = plain(locale);
-        r.push = EncoderPush::state_text(EncoderPush::State(st.push.state)) +
+        r.push = EncoderPush::state_text(st.push.state) +
                  QStringLiteral(" · %1 KBytes · %2 Kbit/s · %3 Reconnects")
                      .arg(l.toString(qulonglong(st.push.bytes / 1024)),
                           l.toString(qlonglong(st.push.currentBitrate / 1000)),

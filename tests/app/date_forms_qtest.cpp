@@ -20,6 +20,7 @@
 #include "support/test_window_host.h"
 #include "webcam/encoder_class.h"
 #include "webcam/ui/encoder_windows.h"
+#include "webcam/ui/overlay_page.h"
 #include "webcam/ui/tavi_config.h"
 #include "webcam/ui/tavi_config_windows.h"
 
@@ -130,13 +131,13 @@ private slots:
         encoder->Show_Konfiguration();
         Tavi_Config* w = encoder_config_window(*encoder);
         QVERIFY(w);
-        QVERIFY(w->overlayMode(1)->isChecked());
-        QVERIFY2(form.match(w->overlayText()->text()).hasMatch(),
-                 qPrintable(w->overlayText()->text()));
-        w->overlayMode(0)->click();
-        w->overlayMode(1)->click();
-        QVERIFY2(form.match(w->overlayText()->text()).hasMatch(),
-                 qPrintable(w->overlayText()->text()));
+        QVERIFY(w->overlay()->overlayMode(1)->isChecked());
+        QVERIFY2(form.match(w->overlay()->overlayText()->text()).hasMatch(),
+                 qPrintable(w->overlay()->overlayText()->text()));
+        w->overlay()->overlayMode(0)->click();
+        w->overlay()->overlayMode(1)->click();
+        QVERIFY2(form.match(w->overlay()->overlayText()->text()).hasMatch(),
+                 qPrintable(w->overlay()->overlayText()->text()));
 
         // The chat's input frame shows the time of the page.
         save_setting("ChatServer_Class", "mvarServerPort", QString::number(media_test::freePort()));

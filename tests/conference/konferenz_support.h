@@ -19,9 +19,9 @@ public:
     FakeEncoder& operator=(const FakeEncoder&) = delete;
 
     QString webcamName() const override { return name_; }
-    int pullPort() const override { return port_; }
-    bool isRunning() const override { return false; }
-    EncoderStates states() const override { return {}; }
+    int Pull_Port() const override { return port_; }
+    bool IsRunning() const override { return false; }
+    EncoderStates GetStates() const override { return {}; }
     ProfileInfo profileInfo() override { return {}; }
 
     void setPort(int port) { port_ = port; }

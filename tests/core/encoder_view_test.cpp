@@ -13,9 +13,9 @@ class View : public EncoderView {
 public:
     explicit View(QString name) : name_(std::move(name)) {}
     QString webcamName() const override { return name_; }
-    int pullPort() const override { return 8080; }
-    bool isRunning() const override { return false; }
-    EncoderStates states() const override { return {}; }
+    int Pull_Port() const override { return 8080; }
+    bool IsRunning() const override { return false; }
+    EncoderStates GetStates() const override { return {}; }
     ProfileInfo profileInfo() override { return {}; }
 
 private:

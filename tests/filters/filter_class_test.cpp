@@ -34,9 +34,9 @@ public:
     explicit FakeEncoder(ProfileInfo info) : info_(std::move(info)) { register_encoder_view(this); }
     ~FakeEncoder() override { unregister_encoder_view(this); }
     QString webcamName() const override { return QStringLiteral("WEBCAM 1"); }
-    int pullPort() const override { return 8081; }
-    bool isRunning() const override { return false; }
-    EncoderStates states() const override { return {}; }
+    int Pull_Port() const override { return 8081; }
+    bool IsRunning() const override { return false; }
+    EncoderStates GetStates() const override { return {}; }
     ProfileInfo profileInfo() override { return info_; }
 
 private:

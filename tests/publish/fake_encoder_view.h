@@ -18,8 +18,8 @@ public:
     }
     ~FakeEncoderView() override { unregister_encoder_view(this); }
     QString webcamName() const override { return name; }
-    int pullPort() const override { return port; }
-    bool isRunning() const override { return state.EncoderState == QStringLiteral("RUNNING"); }
-    EncoderStates states() const override { return state; }
+    int Pull_Port() const override { return port; }
+    bool IsRunning() const override { return state.EncoderState == QStringLiteral("RUNNING"); }
+    EncoderStates GetStates() const override { return state; }
     ProfileInfo profileInfo() override { return profile; }
 };

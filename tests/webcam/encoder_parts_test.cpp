@@ -2,9 +2,11 @@
 // of the engine's states and errors, TV channel ranges, profile families and optimisation
 // names.
 
+#include "platform/media/media_codes.h"
 #include "support/temp_env.h"
 #include "webcam/encoder_class.h"
 #include "webcam/encoder_errors.h"
+#include "webcam/encoder_sources.h"
 #include "webcam/recordings.h"
 #include "webcam/viewer_list.h"
 
@@ -132,6 +134,36 @@ TEST(EncoderTexts, RunAndSourceStatesAndErrorCodes) {
     EXPECT_TRUE(encoder_error(0xC00DF001).message.isEmpty());
 }
 
+// One error table: the encoder shows the engine's fixed codes by the engine's name and
+// description, and the engine's own causes and unknown codes as "ERROR" without a message.
+TEST(EncoderTexts, ErrorsComeFromTheEnginesTable) {
+    struct Case {
+        quint32 code;
+        bool fixed;
+    };
+    const Case cases[] = {
+        {0xC00D1B58, true}, // BAD_MARKIN: in the table without a constant
+        {media::error::VideoDeviceBusy, true},
+        {media::error::CodecUnavailable, true},
+        {media::error::PortInUse, false},
+        {media::error::InvalidProfile, false},
+        {0xC00D1B60, false}, // no such code
+        {0, false},
+    };
+    for (const Case& c : cases) {
+        const EncoderError e = encoder_error(c.code);
+        EXPECT_EQ(media::isFixedError(c.code), c.fixed) << std::hex << c.code;
+        if (c.fixed) {
+            EXPECT_EQ(e.name, media::errorName(c.code)) << std::hex << c.code;
+            EXPECT_EQ(e.message, media::errorDescription(c.code)) << std::hex << c.code;
+            EXPECT_NE(e.name, "ERROR");
+        } else {
+            EXPECT_EQ(e.name, "ERROR") << std::hex << c.code;
+            EXPECT_TRUE(e.message.isEmpty()) << std::hex << c.code;
+        }
+    }
+}
+
 TEST(EncoderTexts, TvChannelRangesProfileFamiliesAndOptimisationNames) {
     const QList<media::TvInput> inputs = {{"Tuner", 1, 125, true}, {"Composite", 0, 0, false}};
     struct Case {
@@ -141,15 +173,15 @@ TEST(EncoderTexts, TvChannelRangesProfileFamiliesAndOptimisationNames) {
     const Case cases[] = {{0, 0, false}, {0, 1, true},  {0, 125, true}, {0, 126, false},
                           {1, 0, true},  {1, 1, false}, {2, 1, false},  {-1, 5, false}};
     for (const Case& c : cases)
-        EXPECT_EQ(Encoder_Class::channel_fits(inputs, c.input, c.channel), c.fits)
+        EXPECT_EQ(EncoderSources::channel_fits(inputs, c.input, c.channel), c.fits)
             << c.input << "/" << c.channel;
 
-    EXPECT_EQ(Encoder_Class::get_profile_family(0), "Tavi-mpeg");
-    EXPECT_EQ(Encoder_Class::get_profile_family(1), "Tavi-wmv7");
-    EXPECT_EQ(Encoder_Class::get_profile_family(3), "Tavi-wmv9");
-    EXPECT_EQ(Encoder_Class::get_profile_family(4), "");
-    EXPECT_EQ(Encoder_Class::get_optimization_name(0x3), "INVERSETELECINE");
-    EXPECT_EQ(Encoder_Class::get_optimization_name(0xB0), "TELECINE_DD_BOTTOM");
-    EXPECT_EQ(Encoder_Class::get_optimization_name(0x3000), "INTERLACED_BOTTOM_FIRST");
-    EXPECT_EQ(Encoder_Class::get_optimization_name(0x5), "Other");
+    EXPECT_EQ(EncoderSources::get_profile_family(0), "Tavi-mpeg");
+    EXPECT_EQ(EncoderSources::get_profile_family(1), "Tavi-wmv7");
+    EXPECT_EQ(EncoderSources::get_profile_family(3), "Tavi-wmv9");
+    EXPECT_EQ(EncoderSources::get_profile_family(4), "");
+    EXPECT_EQ(EncoderSources::get_optimization_name(0x3), "INVERSETELECINE");
+    EXPECT_EQ(EncoderSources::get_optimization_name(0xB0), "TELECINE_DD_BOTTOM");
+    EXPECT_EQ(EncoderSources::get_optimization_name(0x3000), "INTERLACED_BOTTOM_FIRST");
+    EXPECT_EQ(EncoderSources::get_optimization_name(0x5), "Other");
 }

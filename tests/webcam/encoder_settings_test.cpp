@@ -3,6 +3,7 @@
 
 #include "encoder_fixture.h"
 #include "platform/media/media_engine.h"
+#include "webcam/encoder_sources.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -210,19 +211,20 @@ TEST_F(EncoderSettings, SettersStoreAndHaveTheirSideEffects) {
 TEST_F(EncoderSettings, ProfilesFollowTheSources) {
     // Video only: the profiles of "Profile/VideoOnly", none with sound.
     Encoder_Class& e = make();
-    EXPECT_EQ(e.profiles().directory(), program("Profile/VideoOnly"));
-    const auto wmv7 = e.Get_Profiles(1);
+    EXPECT_EQ(e.sources().profiles().directory(), program("Profile/VideoOnly"));
+    const auto wmv7 = e.sources().Get_Profiles(1);
     ASSERT_FALSE(wmv7.isEmpty());
     for (const auto& [name, description] : wmv7) {
         EXPECT_TRUE(name.startsWith("Tavi-wmv7")) << name.toStdString();
         EXPECT_FALSE(description.isEmpty());
     }
-    for (const auto& [name, description] : e.Get_Profiles(0))
+    for (const auto& [name, description] : e.sources().Get_Profiles(0))
         EXPECT_TRUE(name.startsWith("Tavi-mpeg"));
-    EXPECT_TRUE(e.Get_Profiles(3).isEmpty()); // no WMV9 family ships
+    EXPECT_TRUE(e.sources().Get_Profiles(3).isEmpty()); // no WMV9 family ships
 
     // The profile's figures as the windows show them.
-    const ProfileInfo info = e.get_profil_values("Tavi-wmv7 Liveübertragung - (ISDN 64 Kbit)");
+    const ProfileInfo info =
+        e.sources().get_profil_values("Tavi-wmv7 Liveübertragung - (ISDN 64 Kbit)");
     EXPECT_EQ(info.VideoWidth, "160");
     EXPECT_EQ(info.VideoHeight, "120");
     EXPECT_EQ(info.VideoBitrate, "60 Kbit/s");
@@ -233,18 +235,18 @@ TEST_F(EncoderSettings, ProfilesFollowTheSources) {
     EXPECT_EQ(info.BitrateMode, "CBR (Bitrate based)");
     EXPECT_FALSE(info.VideoCodec.isEmpty());
     EXPECT_TRUE(info.AudioCodec.isEmpty()); // no audio source
-    EXPECT_TRUE(e.get_profil_values("No such profile").VideoWidth.isEmpty());
+    EXPECT_TRUE(e.sources().get_profil_values("No such profile").VideoWidth.isEmpty());
     // The capture size follows the applied profile.
     EXPECT_EQ(e.engine().captureWidth(), 160);
 
     // With sound: "Profile/", only the ones with sound.
     storeFor("mvarEncode_Audio", "1", "GARTEN");
     Encoder_Class& audio = make("GARTEN", 2);
-    EXPECT_EQ(audio.profiles().directory(), program("Profile"));
-    const auto withSound = audio.Get_Profiles(1);
+    EXPECT_EQ(audio.sources().profiles().directory(), program("Profile"));
+    const auto withSound = audio.sources().Get_Profiles(1);
     ASSERT_FALSE(withSound.isEmpty());
     for (const auto& row : withSound)
-        EXPECT_TRUE(audio.profiles().item(audio.profiles().indexOf(row.first)).hasAudio());
+        EXPECT_TRUE(audio.sources().profiles().item(audio.sources().profiles().indexOf(row.first)).hasAudio());
     EXPECT_EQ(audio.GetStates().ProfilState, "OK");
 
     // A profile that exists only with sound is not applied while sound is off, and one
@@ -275,7 +277,7 @@ TEST_F(EncoderSettings, ProfilesFollowTheSources) {
     EXPECT_EQ(file.engine().audioInput(), program("Templates/Sample.wmv"));
     EXPECT_TRUE(file.engine().videoRepeat());
     EXPECT_EQ(file.GetStates().AudioState, "OK");
-    EXPECT_EQ(file.profiles().directory(), program("Profile"));
+    EXPECT_EQ(file.sources().profiles().directory(), program("Profile"));
 }
 
 TEST_F(EncoderSettings, SourceInputsAndDeviceLists) {
@@ -290,13 +292,13 @@ TEST_F(EncoderSettings, SourceInputsAndDeviceLists) {
     storeFor("mvarVideoDriver", "none", "LOWER");
     EXPECT_EQ(make("LOWER", 3).engine().videoInput(), "Device://none");
 
-    QStringList video = screen.Get_Videodrivers();
+    QStringList video = screen.sources().Get_Videodrivers();
     ASSERT_GE(video.size(), 2);
     EXPECT_EQ(video.first(), "None");
     EXPECT_EQ(video.last(), "ScreenCapture");
     EXPECT_LE(video.size(), 101);
     EXPECT_EQ(video.removeDuplicates(), 0);
-    const QStringList audio = screen.Get_Audiodrivers();
+    const QStringList audio = screen.sources().Get_Audiodrivers();
     EXPECT_EQ(audio.first(), "None");
     EXPECT_FALSE(audio.contains("ScreenCapture"));
 }
@@ -304,22 +306,22 @@ TEST_F(EncoderSettings, SourceInputsAndDeviceLists) {
 TEST_F(EncoderSettings, AnEditedProfileIsSavedOverItsFile) {
     Encoder_Class& e = make();
     const QString name = "Tavi-wmv7 Liveübertragung - (DSL 256 Kbit)";
-    ASSERT_TRUE(e.change_Profil(name, 176, 144, 200000, 12000, 4000, 5000, 60, 0));
+    ASSERT_TRUE(e.sources().change_Profil(name, 176, 144, 200000, 12000, 4000, 5000, 60, 0));
     const QString file = program("Profile/VideoOnly/tavi_wmv7_dsl256.prx");
     EXPECT_TRUE(read_all(file).contains("width=\"176\""));
-    const ProfileInfo cbr = e.get_profil_values(name);
+    const ProfileInfo cbr = e.sources().get_profil_values(name);
     EXPECT_EQ(cbr.VideoWidth, "176");
     EXPECT_EQ(cbr.VideoBitrate, "200 Kbit/s");
     EXPECT_EQ(cbr.VideoFPS, "12 frames/s");
     EXPECT_EQ(cbr.KeyFrame, "5 s");
     EXPECT_EQ(cbr.VideoSharpness, "60 %");
 
-    ASSERT_TRUE(e.change_Profil(name, 176, 144, 200000, 12000, 4000, 5000, 60, 80));
-    const ProfileInfo vbr = e.get_profil_values(name);
+    ASSERT_TRUE(e.sources().change_Profil(name, 176, 144, 200000, 12000, 4000, 5000, 60, 80));
+    const ProfileInfo vbr = e.sources().get_profil_values(name);
     EXPECT_EQ(vbr.BitrateMode, "VBR (Quality based)");
     EXPECT_EQ(vbr.VideoQuality, "80 %");
     EXPECT_EQ(vbr.VideoBitrate, "VBR (variable)");
     EXPECT_EQ(QDir(program("Profile/VideoOnly")).entryList({"*.prx"}).size(), 17);
 
-    EXPECT_FALSE(e.change_Profil("No such profile", 1, 1, 1, 1, 1, 1, 1, 0));
+    EXPECT_FALSE(e.sources().change_Profil("No such profile", 1, 1, 1, 1, 1, 1, 1, 0));
 }

@@ -169,13 +169,13 @@ TEST(EncoderStatisticsTexts, PushFiguresOnlyWhileTheSessionPushes) {
     media::EngineStatistics st;
     EXPECT_TRUE(format_engine_statistics(st, QLocale(QLocale::German)).push.isEmpty());
     st.push.configured = true;
-    st.push.state = 2;
+    st.push.state = media::PushState::Live;
     st.push.bytes = 2048 * 1024 + 100;
     st.push.currentBitrate = 512400;
     st.push.reconnects = 2;
     EXPECT_EQ(format_engine_statistics(st, QLocale(QLocale::German)).push,
               QStringLiteral("LIVE · 2048 KBytes · 512 Kbit/s · 2 Reconnects"));
-    st.push.state = 3;
+    st.push.state = media::PushState::Retrying;
     EXPECT_TRUE(format_engine_statistics(st).push.startsWith(QStringLiteral("NEUER VERSUCH · ")));
     // The state in the program's language.
     languages().switch_language(1);

@@ -12,6 +12,10 @@ struct ErrorText {
     const char* description;
 };
 
+// The codes of this engine's own causes.
+constexpr uint32_t kOursMask = 0xFFFFFF00;
+constexpr uint32_t kOurs = 0xC00DF000;
+
 constexpr std::array errorTexts{
     ErrorText{0xC00D1B58, "BAD_MARKIN",
               "The starting time must be greater than zero and less than the ending time."},
@@ -102,6 +106,10 @@ const ErrorText* findError(uint32_t code) {
 QString errorName(uint32_t code) {
     const ErrorText* e = findError(code);
     return e ? QString::fromLatin1(e->name) : QStringLiteral("ERROR");
+}
+
+bool isFixedError(uint32_t code) {
+    return findError(code) && (code & kOursMask) != kOurs;
 }
 
 QString errorDescription(uint32_t code) {

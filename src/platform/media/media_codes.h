@@ -71,6 +71,8 @@ constexpr uint32_t InvalidProfile = 0xC00DF00C;      // profile figures out of r
 
 // Short name of an error code ("VIDEODEVICE_BUSY", ... ; "ERROR" for an unknown code).
 QString errorName(uint32_t code);
+// Whether the code is one of the fixed codes above (not one marked "ours", not unknown).
+bool isFixedError(uint32_t code);
 // Plain English description of an error code.
 QString errorDescription(uint32_t code);
 // Code as it is written in logs: 8 upper-case hex digits.

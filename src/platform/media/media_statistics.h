@@ -24,10 +24,14 @@ struct StreamStatistics {
     uint64_t dropped = 0; // frames or samples that could not be encoded in time
 };
 
+// The state of the push to an RTMP ingest, the one the engine, the encoder and its windows
+// share: off, connecting, live (the ingest took the stream), retrying after a loss or refusal.
+enum class PushState : int { Off = 0, Connecting = 1, Live = 2, Retrying = 3 };
+
 // The push to an RTMP ingest (PushOutput).
 struct PushStatistics {
-    bool configured = false;    // the session pushes
-    int state = 0;              // PushState: 0 off, 1 connecting, 2 live, 3 retrying
+    bool configured = false; // the session pushes
+    PushState state = PushState::Off;
     uint64_t bytes = 0;         // sent to the ingest
     int64_t currentBitrate = 0; // sent over the last two seconds, bit/s
     uint64_t connects = 0;      // connections the ingest took

@@ -121,7 +121,7 @@ int PushOutput::interruptCallback(void* self) {
 
 void PushOutput::setState(PushState s) {
     std::lock_guard lock(m_statsMutex);
-    m_stats.state = int(s);
+    m_stats.state = s;
 }
 
 void PushOutput::notify(PushEvent e, const QString& text, int retry) {
@@ -219,7 +219,7 @@ void PushOutput::sendLoop() {
             std::lock_guard s(m_statsMutex);
             ++m_stats.connects;
             if (hadLive || failures > 0) ++m_stats.reconnects;
-            m_stats.state = int(PushState::Live);
+            m_stats.state = PushState::Live;
         }
         failures = 0;
         hadLive = true;

@@ -26,8 +26,6 @@
 // thread (non-blocking). The handler runs on the sender thread.
 namespace media {
 
-enum class PushState : int { Off = 0, Connecting = 1, Live = 2, Retrying = 3 };
-
 enum class PushEvent : int {
     Connecting = 1, // an attempt begins (text: the address without its key)
     Live = 2,       // the ingest took the stream

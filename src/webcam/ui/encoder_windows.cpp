@@ -1,17 +1,13 @@
 #include "webcam/ui/encoder_windows.h"
 
 #include "core/event_wait.h"
-#include "core/languages.h"
 #include "core/preview_target.h"
 #include "core/ui/owned_windows.h"
-#include "webcam/controller_class.h"
 #include "webcam/encoder_class.h"
-#include "webcam/ui/config_page.h"
 #include "webcam/ui/opti_config.h"
 #include "webcam/ui/preview_windows.h"
 #include "webcam/ui/tavi_config_windows.h"
 #include "webcam/ui/tavi_main.h"
-#include "webcam/ui/weiterleitung_page.h"
 
 #include <QPointer>
 
@@ -46,24 +42,6 @@ void install_encoder_windows(WindowHost& host) {
         if (Tavi_Main* window = control_windows().obtain(encoder)) window->setLocalFilename(file);
     };
     install_config_windows(host);
-    // The push to an RTMP ingest is edited on a page of its own in the configuration window.
-    set_config_page_factory([](const QString& webcam, QWidget* parent) {
-        ConfigPage page;
-        Encoder_Class* encoder = controller().Finde_Item(webcam);
-        if (!encoder) return page;
-        auto* push = new Weiterleitung_Page(encoder->push(), parent);
-        page.widget = push;
-        const QString caption =
-            read_language_value(languages().language_file(), QStringLiteral("Weiterleitung_Page"),
-                                QStringLiteral("c_Tab"));
-        page.caption = caption.isEmpty() ? QStringLiteral("Weiterleitung") : caption;
-        page.load = [push] { push->laden(); };
-        page.save = [push] {
-            push->speichern();
-            return true;
-        };
-        return page;
-    });
     install_preview_windows(host);
     // The configuration and driver windows reach the optimisation window and the previews.
     EncoderDialogOpeners& d = encoder_dialog_openers();
@@ -84,7 +62,6 @@ void install_encoder_windows(WindowHost& host) {
 
 void uninstall_encoder_windows(WindowHost& host) {
     if (control_windows().host() != &host) return;
-    set_config_page_factory({});
     uninstall_config_windows(host);
     uninstall_preview_windows(host);
     encoder_dialog_openers() = {};

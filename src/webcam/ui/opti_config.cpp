@@ -17,6 +17,7 @@
 #include "platform/media/media_engine.h"
 #include "webcam/controller_class.h"
 #include "webcam/encoder_class.h"
+#include "webcam/encoder_sources.h"
 
 #include <QProgressBar>
 #include <QPushButton>
@@ -117,7 +118,7 @@ void Opti_Config::Form_Load(const WindowHost* main) {
 void Opti_Config::init(Encoder_Class& encoder) {
     encoder_ = &encoder;
     log_debug(windowTitle(), QStringLiteral("Start Init"));
-    name_->setText(Encoder_Class::get_optimization_name(encoder.Optimization()));
+    name_->setText(EncoderSources::get_optimization_name(encoder.Optimization()));
     chooseOption(encoder.Optimization());
     log_debug(windowTitle(), QStringLiteral("Ende Init"));
 }
@@ -141,10 +142,10 @@ void Opti_Config::Auto_Click() {
     setEnabled(false);
     chooseOption(0);
     const std::optional<qint16> code =
-        encoder_->optimize_Video([this](int step) { bar_->setValue(step); });
+        encoder_->sources().optimize_Video([this](int step) { bar_->setValue(step); });
     if (code) {
         chosen_ = *code;
-        const QString name = Encoder_Class::get_optimization_name(*code);
+        const QString name = EncoderSources::get_optimization_name(*code);
         name_->setText(name);
         const QString message = languages().text(38) + name + languages().text(39);
         log_status(QStringLiteral("Tavi Video Optimierung"), message);
@@ -160,11 +161,11 @@ void Opti_Config::Auto_Click() {
 void Opti_Config::ok_Click() {
     if (encoder_) {
         encoder_->setOptimization(chosen_);
-        encoder_->Refresh_Video();
+        encoder_->sources().Refresh_Video();
         // The file source stands for the video device: it stays the picture's source.
         if (encoder_->Encode_Datei()) {
             encoder_->engine().setOptimization(chosen_);
-            encoder_->Refresh_Datei();
+            encoder_->sources().Refresh_Datei();
         }
         encoder_->Make_Preview(nullptr);
     }

@@ -47,9 +47,6 @@ void install_preview_windows(WindowHost& host) {
         window->init();
         show_child_window_focused(window);
     };
-    w.statistics_clear = [](Encoder_Class& encoder) {
-        if (Tavi_Statstistiken* window = statistics_windows().existing(encoder)) window->clear();
-    };
 }
 
 void uninstall_preview_windows(WindowHost& host) {
@@ -60,7 +57,6 @@ void uninstall_preview_windows(WindowHost& host) {
     w.preview_laden = nullptr;
     w.preview_target = nullptr;
     w.show_statistics = nullptr;
-    w.statistics_clear = nullptr;
     preview_windows().uninstall(host);
     statistics_windows().uninstall(host);
 }

@@ -9,6 +9,7 @@
 #include "core/ui/design_geometry.h"
 #include "core/ui/translate_window.h"
 #include "webcam/encoder_class.h"
+#include "webcam/encoder_sources.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -154,7 +155,7 @@ void Profil_Config::init(Encoder_Class& encoder, const QString& profile) {
     encoder_ = &encoder;
     profile_ = profile;
     caption_->setText(QStringLiteral("Profil: ") + profile);
-    const ProfileInfo info = encoder.get_profil_values(profile);
+    const ProfileInfo info = encoder.sources().get_profil_values(profile);
 
     const QString sourceSize = languages().text(62);
     size_->clear();
@@ -218,8 +219,8 @@ bool Profil_Config::speichern() {
         texts[size_t(i)] = texts_[size_t(i)]->text();
     const ProfileFigures f = profile_figures(texts, mode_->currentText() == kVbr);
     const bool ok =
-        encoder_->change_Profil(profile_, size.width, size.height, f.bitrate, f.frameRate, f.buffer,
-                                f.keyFrameMs, f.sharpness, f.quality);
+        encoder_->sources().change_Profil(profile_, size.width, size.height, f.bitrate, f.frameRate,
+                                          f.buffer, f.keyFrameMs, f.sharpness, f.quality);
     if (!ok) {
         trace.fail(QStringLiteral("Profile '%1' not changed").arg(profile_));
         return false;

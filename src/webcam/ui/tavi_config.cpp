@@ -1,28 +1,33 @@
-// The configuration window's controls, their layout and the window's load and close.
+// The configuration window: its tabs, Laden and Speichern over the pages, and its buttons.
 
 #include "webcam/ui/tavi_config.h"
 
-#include "controls/ui/mycaptions.h"
-#include "controls/ui/tip_box.h"
+#include "controls/ui/tip_visibility.h"
 #include "controls/ui/window_parts.h"
+#include "core/busy_pointer.h"
+#include "core/funktionen.h"
+#include "core/languages.h"
+#include "core/logs.h"
 #include "core/themed_frame.h"
 #include "core/ui/child_window.h"
 #include "core/ui/design_geometry.h"
 #include "core/ui/translate_window.h"
+#include "core/ui/window_placement.h"
 #include "webcam/encoder_class.h"
+#include "webcam/encoder_sources.h"
+#include "webcam/ui/aufzeichnungen_page.h"
+#include "webcam/ui/encoder_windows.h"
+#include "webcam/ui/internes_page.h"
+#include "webcam/ui/overlay_page.h"
+#include "webcam/ui/port_page.h"
+#include "webcam/ui/profile_page.h"
+#include "webcam/ui/quellen_page.h"
+#include "webcam/ui/weiterleitung_page.h"
 
-#include <QButtonGroup>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -30,48 +35,16 @@ namespace {
 
 const QString kWindowName = QStringLiteral("Tavi_Config");
 const QString kDesignCaption = QStringLiteral("Konfiguration");
+const QString kLogSource = QStringLiteral("Tavi");
 // 300 twips wider than the first design: the seventh tab ("Weiterleitung") shows beside
 // the other six without scroll arrows.
 constexpr int kDesignWidth = 8775;
 constexpr int kDesignHeight = 7455;
 
-template <typename T> T* named(T* control, const QString& name, int index = -1) {
-    set_control(control, name, index);
-    return control;
-}
-
-QPushButton* button(QWidget* parent, const QString& name, const QString& text, int index = -1) {
-    return named(new QPushButton(text, parent), name, index);
-}
-
-QGroupBox* group(QWidget* parent, const QString& name, const QString& title) {
-    return named(new QGroupBox(title, parent), name);
-}
-
-mycaptions* field(QWidget* parent, const QString& name, int index, const QString& caption,
-                  int percent = 45) {
-    auto* f = named(new mycaptions(parent), name, index);
-    f->setCaption(caption);
-    f->setText(QString());
-    f->setLocked(true);
-    f->setProzent_Text(percent);
-    f->setMinimumHeight(f->fontMetrics().height() + 8);
-    f->setMinimumWidth(160);
-    return f;
-}
-
-Tip* tip(QWidget* parent, int index, const QString& text, bool warning = false) {
-    Tip* t = make_tip(parent, QStringLiteral("Tipp"), index, text);
-    if (warning) {
-        t->setFillColor(QColor(0xFF, 0xC0, 0xC0));
-    }
-    t->setMinimumHeight(3 * t->fontMetrics().height() + 12);
-    return t;
-}
-
-QWidget* page(QTabWidget* tabs, int index) {
-    auto* w = named(new QWidget(tabs), QStringLiteral("Frame_Configs"), index);
-    return w;
+QPushButton* button(QWidget* parent, const QString& name, const QString& text) {
+    auto* b = new QPushButton(text, parent);
+    set_control(b, name);
+    return b;
 }
 
 } // namespace
@@ -88,7 +61,6 @@ Tavi_Config::Tavi_Config(Encoder_Class& encoder, QWidget* parent)
     setObjectName(kWindowName);
     setWindowTitle(kDesignCaption);
     buildControls();
-    connectControls();
     resize_to_design(this, designWidth(), designHeight());
 }
 
@@ -96,17 +68,28 @@ Tavi_Config::~Tavi_Config() = default;
 
 void Tavi_Config::buildControls() {
     auto* layout = new QVBoxLayout(this);
-    title_ = named(new QLabel(kDesignCaption, this), QStringLiteral("Menuleiste"), 1);
+    title_ = new QLabel(kDesignCaption, this);
+    set_control(title_, QStringLiteral("Menuleiste"), 1);
     set_heading_font(title_);
     layout->addWidget(title_);
 
-    tabs_ = named(new QTabWidget(this), QStringLiteral("SSTab2"));
-    tabs_->addTab(buildSources(), QStringLiteral("Quellen"));
-    tabs_->addTab(buildProfiles(), QStringLiteral("Profile"));
-    tabs_->addTab(buildPort(), QStringLiteral("Port"));
-    tabs_->addTab(buildOverlay(), QStringLiteral("Overlay"));
-    tabs_->addTab(buildRecordings(), QStringLiteral("Aufzeichnungen"));
-    tabs_->addTab(buildInternals(), QStringLiteral("Internes"));
+    tabs_ = new QTabWidget(this);
+    set_control(tabs_, QStringLiteral("SSTab2"));
+    Encoder_Class& e = *encoder_;
+    quellen_ = new Quellen_Page(e, this, tabs_);
+    profile_ = new Profile_Page(e, this, tabs_);
+    port_ = new Port_Page(e, tabs_);
+    overlay_ = new Overlay_Page(this, tabs_);
+    aufzeichnungen_ = new Aufzeichnungen_Page(e, tabs_);
+    internes_ = new Internes_Page(e, tabs_);
+    weiterleitung_ = new Weiterleitung_Page(e.push(), tabs_);
+    tabs_->addTab(quellen_, QStringLiteral("Quellen"));
+    tabs_->addTab(profile_, QStringLiteral("Profile"));
+    tabs_->addTab(port_, QStringLiteral("Port"));
+    tabs_->addTab(overlay_, QStringLiteral("Overlay"));
+    tabs_->addTab(aufzeichnungen_, QStringLiteral("Aufzeichnungen"));
+    tabs_->addTab(internes_, QStringLiteral("Internes"));
+    tabs_->addTab(weiterleitung_, QStringLiteral("Weiterleitung"));
     layout->addWidget(tabs_, 1);
 
     auto* row = new QHBoxLayout;
@@ -122,298 +105,115 @@ void Tavi_Config::buildControls() {
     }
     layout->addLayout(row);
     bind_default_and_cancel(this, ok_, cancel_);
+
+    connect(quellen_, &Quellen_Page::changed, this, &Tavi_Config::changed);
+    connect(profile_, &Profile_Page::changed, this, &Tavi_Config::changed);
+    connect(port_, &Port_Page::changed, this, &Tavi_Config::changed);
+    connect(overlay_, &Overlay_Page::changed, this, &Tavi_Config::changed);
+    connect(aufzeichnungen_, &Aufzeichnungen_Page::changed, this, &Tavi_Config::changed);
+    connect(internes_, &Internes_Page::changed, this, &Tavi_Config::changed);
+    // A changed source waits for the next Laden before its profile can be edited.
+    connect(quellen_, &Quellen_Page::sourcesChanged, this,
+            [this] { profile_->editButton()->setEnabled(false); });
+    connect(ok_, &QPushButton::clicked, this, &Tavi_Config::ok_Click);
+    connect(cancel_, &QPushButton::clicked, this, [this] { close(); });
+    connect(apply_, &QPushButton::clicked, this, &Tavi_Config::Uebernehmen_Click);
 }
 
-QWidget* Tavi_Config::buildSources() {
-    QWidget* w = page(tabs_, 0);
-    auto* grid = new QGridLayout(w);
-    videoCheck_ = named(new QCheckBox(QStringLiteral("Videoquelle aktivieren"), w),
-                        QStringLiteral("Video_Check"));
-    videoSource_ = named(new QComboBox(w), QStringLiteral("cboVideoSource"));
-    treibers_ = button(w, QStringLiteral("Treibers"), QStringLiteral("Einstellungen"));
-    erkennen_ = button(w, QStringLiteral("Erkennen"), QStringLiteral("Optimieren"));
-    grid->addWidget(videoCheck_, 0, 0, 1, 3);
-    grid->addWidget(videoSource_, 1, 0);
-    grid->addWidget(treibers_, 1, 1);
-    grid->addWidget(erkennen_, 1, 2);
-
-    audioCheck_ = named(new QCheckBox(QStringLiteral("Audioquelle aktivieren"), w),
-                        QStringLiteral("Audio_Check"));
-    audioSource_ = named(new QComboBox(w), QStringLiteral("cboAudioSource"));
-    mixer_ = button(w, QStringLiteral("Einstellungen"), QStringLiteral("Einstellungen"));
-    grid->addWidget(audioCheck_, 2, 0, 1, 3);
-    grid->addWidget(audioSource_, 3, 0);
-    grid->addWidget(mixer_, 3, 1);
-
-    dateiCheck_ = named(new QCheckBox(QStringLiteral("Dateiquelle aktivieren"), w),
-                        QStringLiteral("Datei_Check"));
-    dateiPfad_ = named(new QLineEdit(w), QStringLiteral("DateiPfad"));
-    dateiPfad_->setReadOnly(true);
-    browseFile_ = button(w, QStringLiteral("Durchsuchen_Datei"), QStringLiteral("Durchsuchen..."));
-    loopCheck_ = named(new QCheckBox(QStringLiteral("Datei in Schleife senden"), w),
-                       QStringLiteral("Check_Schleife"));
-    dateidauer_ = field(w, QStringLiteral("Dateidauer"), -1, QStringLiteral("Abspieldauer: "));
-    dateigroesse_ = field(w, QStringLiteral("Dateigroesse"), -1, QStringLiteral("Dateigroesse: "));
-    grid->addWidget(dateiCheck_, 4, 0, 1, 3);
-    grid->addWidget(dateiPfad_, 5, 0);
-    grid->addWidget(browseFile_, 5, 1, 1, 2);
-    grid->addWidget(loopCheck_, 6, 0, 1, 3);
-    grid->addWidget(dateidauer_, 7, 0);
-    grid->addWidget(dateigroesse_, 8, 0);
-    tips_ << tip(w, 0,
-                 QStringLiteral("Wählen Sie die Geräte für Video und Audio oder eine Datei, "
-                                "die gesendet werden soll. Eine Dateiquelle ersetzt beide "
-                                "Geräte."));
-    grid->addWidget(tips_.back(), 9, 0, 1, 3);
-    grid->setColumnStretch(0, 1);
-    grid->setRowStretch(10, 1);
-    for (QPushButton* b : {treibers_, erkennen_, mixer_, browseFile_})
-        b->setMinimumWidth(120);
-    return w;
+void Tavi_Config::changed() {
+    if (!loading_) apply_->setEnabled(true);
 }
 
-QWidget* Tavi_Config::buildProfiles() {
-    QWidget* w = page(tabs_, 2);
-    auto* layout = new QVBoxLayout(w);
-    auto* top = new QHBoxLayout;
-    profil_ = named(new QComboBox(w), QStringLiteral("cboProfil"));
-    profil_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    profil_->setMinimumContentsLength(20);
-    top->addWidget(profil_, 1);
-    bearbeiten_ = button(w, QStringLiteral("Bearbeiten"), QStringLiteral("Bearbeiten"));
-    bearbeiten_->setMinimumWidth(110);
-    top->addWidget(bearbeiten_);
-    layout->addLayout(top);
-
-    auto* families = new QHBoxLayout;
-    familyGroup_ = new QButtonGroup(w);
-    const char* const kFamilies[] = {"Mpeg4", " Wmv7", " Wmv8", " Wmv9"};
-    for (int i = 0; i < 4; ++i) {
-        family_[size_t(i)] = named(new QRadioButton(QString::fromLatin1(kFamilies[i]), w),
-                                   QStringLiteral("Profilart"), i);
-        familyGroup_->addButton(family_[size_t(i)], i);
-        families->addWidget(family_[size_t(i)]);
-    }
-    families->addStretch(1);
-    layout->addLayout(families);
-
-    QGroupBox* desc =
-        group(w, QStringLiteral("Frame_Beschreibung"), QStringLiteral("Beschreibung"));
-    auto* dl = new QGridLayout(desc);
-    encoderInfos_ =
-        field(desc, QStringLiteral("EncoderInfos"), -1, QStringLiteral("Gesamt Bitrate:"));
-    bitrateMode_ = field(desc, QStringLiteral("BitrateMode"), -1, QStringLiteral("Bitrate Mode:"));
-    profCaption_ = named(new QLabel(desc), QStringLiteral("lbl_Prof_Caption"));
-    profCaption_->setWordWrap(true);
-    profCaption_->setMinimumHeight(2 * profCaption_->fontMetrics().height());
-    // Prozent_Text is the value's share of a field's width.
-    encoderInfos_->setProzent_Text(50);
-    bitrateMode_->setProzent_Text(58);
-    dl->addWidget(encoderInfos_, 0, 0);
-    dl->addWidget(bitrateMode_, 0, 1);
-    dl->addWidget(profCaption_, 1, 0, 1, 2);
-    layout->addWidget(desc);
-
-    auto* outputs = new QHBoxLayout;
-    outputs->setSpacing(4);
-    QGroupBox* video =
-        group(w, QStringLiteral("Frame_Videoausgang"), QStringLiteral("Videoausgang"));
-    auto* vl = new QVBoxLayout(video);
-    vl->setContentsMargins(4, 4, 4, 4);
-    const char* const kVideo[] = {"Codec:",       "Bitrate:",     "Bildgrösse:", "Framerate:",
-                                  "Compression:", "Bildschärfe:", "Buffer:"};
-    for (int i = 0; i < 7; ++i) {
-        videoInfos_[size_t(i)] =
-            field(video, QStringLiteral("VideoInfos"), i, QString::fromUtf8(kVideo[i]), 62);
-        vl->addWidget(videoInfos_[size_t(i)]);
-    }
-    vl->addStretch(1);
-    QGroupBox* audio =
-        group(w, QStringLiteral("Frame_Audioausgang"), QStringLiteral("Audioausgang"));
-    auto* al = new QVBoxLayout(audio);
-    al->setContentsMargins(4, 4, 4, 4);
-    const char* const kAudio[] = {"Codec:", "Bitrate:", "Format:"};
-    for (int i = 0; i < 3; ++i) {
-        audioInfos_[size_t(i)] =
-            field(audio, QStringLiteral("AudioInfos"), i, QString::fromLatin1(kAudio[i]), 73);
-        al->addWidget(audioInfos_[size_t(i)]);
-    }
-    al->addStretch(1);
-    outputs->addWidget(video, 6);
-    outputs->addWidget(audio, 5);
-    layout->addLayout(outputs, 1);
-    return w;
+void Tavi_Config::Form_Load(const WindowHost* main) {
+    log_debug(source(), QStringLiteral("Start Form_Load"));
+    const QString caption = read_language_value(
+        languages().language_file(), QStringLiteral("Weiterleitung_Page"), QStringLiteral("c_Tab"));
+    tabs_->setTabText(tabs_->indexOf(weiterleitung_),
+                      caption.isEmpty() ? QStringLiteral("Weiterleitung") : caption);
+    translate_window(this);
+    apply_tooltips(this);
+    if (main) place_in_main_window(this, *main, designWidth(), designHeight(), 100);
+    log_debug(source(), QStringLiteral("Ende Form_Load"));
 }
 
-QWidget* Tavi_Config::buildPort() {
-    QWidget* w = page(tabs_, 3);
-    auto* grid = new QGridLayout(w);
-    grid->addWidget(
-        named(new QLabel(QStringLiteral("Encoder Port:"), w), QStringLiteral("Label_Port")), 0, 0);
-    port_ = named(new QLineEdit(w), QStringLiteral("Network_txt"), 3);
-    port_->setMaximumWidth(120);
-    grid->addWidget(port_, 0, 1);
-    tips_ << tip(
-        w, 5,
-        QStringLiteral("Jeder Encoder benötigt einen freien Port zum senden der Audio und Video "
-                       "Informationen. Sie dürfen einen Port nicht 2 mal vergeben oder einen "
-                       "Port angeben, der bereits verwendet wird. (z.B.: durch den Chat oder "
-                       "einen anderen Encoder oder durch eine andere Software)"));
-    tips_.back()->setMinimumHeight(5 * tips_.back()->fontMetrics().height() + 12);
-    grid->addWidget(tips_.back(), 1, 0, 1, 3);
-    grid->setColumnStretch(2, 1);
-    grid->setRowStretch(2, 1);
-    return w;
+void Tavi_Config::init() {
+    if (!encoder_) return;
+    filter_ = Filter_Class::find(encoder_->WebcamName);
+    const QString caption =
+        languages().caption(LangCaption::T_Konfiguration) + u' ' + encoder_->WebcamName;
+    setWindowTitle(caption);
+    title_->setText(caption);
+    Laden();
 }
 
-QWidget* Tavi_Config::buildOverlay() {
-    QWidget* w = page(tabs_, 1);
-    auto* layout = new QVBoxLayout(w);
-    overlayCheck_ = named(new QCheckBox(QStringLiteral("Overlay Text aktivieren"), w),
-                          QStringLiteral("Check_OT_aktiv"));
-    layout->addWidget(overlayCheck_);
-
-    QGroupBox* text = group(w, QStringLiteral("Frame_Text"), QStringLiteral("Text"));
-    auto* tl = new QGridLayout(text);
-    modeGroup_ = new QButtonGroup(text);
-    overlayMode_[1] = named(new QRadioButton(QStringLiteral("Datum / Zeit"), text),
-                            QStringLiteral("Option_OT"), 1);
-    overlayMode_[0] = named(new QRadioButton(QStringLiteral("freier Text"), text),
-                            QStringLiteral("Option_OT"), 0);
-    modeGroup_->addButton(overlayMode_[0], 0);
-    modeGroup_->addButton(overlayMode_[1], 1);
-    overlayText_ = named(new QLineEdit(text), QStringLiteral("Text_OT"));
-    fontButton_ = button(text, QStringLiteral("btn_f"), QStringLiteral("Fonts"));
-    tl->addWidget(overlayMode_[1], 0, 0);
-    tl->addWidget(overlayMode_[0], 0, 1);
-    tl->addWidget(overlayText_, 1, 0, 1, 2);
-    tl->addWidget(fontButton_, 1, 2);
-    tl->setColumnStretch(1, 1);
-    layout->addWidget(text);
-
-    auto* lower = new QHBoxLayout;
-    QGroupBox* colours = group(w, QStringLiteral("Frame_Farben"),
-                               QStringLiteral("Vordergrundfarbe / Hintergrundfarbe"));
-    auto* cl = new QVBoxLayout(colours);
-    colourGroup_ = new QButtonGroup(colours);
-    const char* const kColours[] = {" white / black", " black / white", " white / none",
-                                    " black / none"};
-    // Sample of each choice: the text in its colours (none: the frame's background).
-    const char* const kSamples[] = {"color:white;background:black", "color:black;background:white",
-                                    "color:white;background:#808080", "color:black"};
-    for (int i = 0; i < 4; ++i) {
-        auto* row = new QHBoxLayout;
-        colours_[size_t(i)] = named(new QRadioButton(QString::fromLatin1(kColours[i]), colours),
-                                    QStringLiteral("colors"), i);
-        colourGroup_->addButton(colours_[size_t(i)], i);
-        auto* sample =
-            named(new QLabel(QStringLiteral(" Tavi "), colours), QStringLiteral("Label_Farbe"), i);
-        sample->setStyleSheet(QString::fromLatin1(kSamples[i]));
-        row->addWidget(colours_[size_t(i)], 1);
-        row->addWidget(sample);
-        cl->addLayout(row);
+bool Tavi_Config::Laden() {
+    Trace trace(source(), QStringLiteral("Laden"));
+    if (!encoder_) {
+        trace.fail(QStringLiteral("No encoder"));
+        return false;
     }
-    QGroupBox* position = group(w, QStringLiteral("Frame_Position"), QStringLiteral("Position"));
-    auto* pl = new QGridLayout(position);
-    positionGroup_ = new QButtonGroup(position);
-    const char* const kPositions[] = {"upper left", "oben rechts", "down right", "unten links"};
-    // Placed where they stand for: upper row left and right, lower row left and right.
-    const int rows[] = {0, 0, 1, 1};
-    const int columns[] = {0, 1, 1, 0};
-    for (int i = 0; i < 4; ++i) {
-        positions_[size_t(i)] =
-            named(new QRadioButton(QString::fromLatin1(kPositions[i]), position),
-                  QStringLiteral("position"), i);
-        positionGroup_->addButton(positions_[size_t(i)], i);
-        pl->addWidget(positions_[size_t(i)], rows[i], columns[i]);
-    }
-    lower->addWidget(colours, 1);
-    lower->addWidget(position, 1);
-    layout->addLayout(lower);
-    layout->addStretch(1);
-    return w;
+    log_status(kLogSource, QStringLiteral("lade Encoderkonfiguration..."));
+    loading_ = true;
+    quellen_->laden();
+    profile_->laden();
+    port_->laden();
+    aufzeichnungen_->laden();
+    internes_->laden();
+    overlay_->laden(filter_);
+    weiterleitung_->laden();
+
+    loading_ = false;
+    apply_->setEnabled(false);
+    quellen_->loaded();
+    profile_->editButton()->setEnabled(quellen_->anySource());
+    clear_statuspanel();
+    return true;
 }
 
-QWidget* Tavi_Config::buildRecordings() {
-    QWidget* w = page(tabs_, 4);
-    auto* layout = new QVBoxLayout(w);
-    layout->addWidget(named(new QLabel(QStringLiteral("Verzeichniss für Video/Audio Files:"), w),
-                            QStringLiteral("Label_Pfad")));
-    auto* folderRow = new QHBoxLayout;
-    pfad_ = named(new QLineEdit(w), QStringLiteral("pfad"), 0);
-    pfad_->setReadOnly(true);
-    browseFolder_ = button(w, QStringLiteral("Durchsuchen"), QStringLiteral("Durchsuchen..."), 0);
-    browseFolder_->setMinimumWidth(120);
-    folderRow->addWidget(pfad_, 1);
-    folderRow->addWidget(browseFolder_);
-    layout->addLayout(folderRow);
-    auto* spaceRow = new QHBoxLayout;
-    spaceRow->addWidget(named(new QLabel(QStringLiteral("freier Speicherplatz:"), w),
-                              QStringLiteral("Label_Speicherplatz")));
-    speicherplatz_ = named(new QLabel(w), QStringLiteral("speicherplatz"));
-    spaceRow->addWidget(speicherplatz_, 1);
-    layout->addLayout(spaceRow);
+// In the stored order: a page whose box holds no number ends the saving there (what is
+// stored so far stays).
+bool Tavi_Config::Speichern() {
+    Trace trace(source(), QStringLiteral("Speichern"));
+    if (!encoder_) {
+        trace.fail(QStringLiteral("No encoder"));
+        return false;
+    }
+    Encoder_Class& e = *encoder_;
+    log_status(kLogSource, QStringLiteral("speichere Encoderkonfiguration..."));
+    quellen_->speichern();
+    internes_->speichern();
+    profile_->speichern();
+    if (!port_->speichern(trace) || !aufzeichnungen_->speichern(trace)) return false;
 
-    QGroupBox* limits =
-        group(w, QStringLiteral("Frame_Limits"), QStringLiteral("Limits für normale Aufzeichnung"));
-    auto* ll = new QGridLayout(limits);
-    fileSize_ = named(new QLineEdit(limits), QStringLiteral("Filesize"));
-    fileDuration_ = named(new QLineEdit(limits), QStringLiteral("Fileduration"));
-    ll->addWidget(named(new QLabel(QStringLiteral("Dateigroesse:"), limits),
-                        QStringLiteral("Label_Filesize")),
-                  0, 0);
-    ll->addWidget(fileSize_, 0, 1);
-    ll->addWidget(
-        named(new QLabel(QStringLiteral("KBytes"), limits), QStringLiteral("Label_KBytes")), 0, 2);
-    ll->addWidget(named(new QLabel(QStringLiteral("oder"), limits), QStringLiteral("Label_oder")),
-                  1, 0);
-    ll->addWidget(named(new QLabel(QStringLiteral("Aufnahmedauer:"), limits),
-                        QStringLiteral("Label_Fileduration")),
-                  2, 0);
-    ll->addWidget(fileDuration_, 2, 1);
-    ll->addWidget(
-        named(new QLabel(QStringLiteral("Sekunden"), limits), QStringLiteral("Label_Sekunden")), 2,
-        2);
-    ll->setColumnStretch(3, 1);
-    layout->addWidget(limits);
+    EncoderSources& sources = e.sources();
+    sources.Refresh_Video();
+    sources.Refresh_Audio();
+    sources.Refresh_Datei();
+    sources.Refresh_Profil();
+    sources.Refresh_Desc();
+    profile_->storeFamily();
+    overlay_->speichern();
+    weiterleitung_->speichern();
 
-    autowach_ = named(new QCheckBox(QStringLiteral("Überwachungsmodus aktivieren"), w),
-                      QStringLiteral("autowach_check"));
-    layout->addWidget(autowach_);
-    auto* countRow = new QHBoxLayout;
-    label3_ =
-        named(new QLabel(QStringLiteral("max. Anzahl in Schleife:"), w), QStringLiteral("Label3"));
-    wachTage_ = named(new QLineEdit(w), QStringLiteral("wach_tage"));
-    wachTage_->setMaximumWidth(80);
-    wachUnit_ = named(new QLabel(QStringLiteral("Dateien"), w), QStringLiteral("Label_Dateien"));
-    countRow->addWidget(label3_);
-    countRow->addWidget(wachTage_);
-    countRow->addWidget(wachUnit_);
-    countRow->addStretch(1);
-    layout->addLayout(countRow);
-    tips_ << tip(w, 12,
-                 QStringLiteral("Für diese Funktion, sollten Sie folgendes Profil  wählen: "
-                                "'Sicherheitsüberwachungsvideo."),
-                 true);
-    layout->addWidget(tips_.back());
-    layout->addStretch(1);
-    return w;
+    EncoderDialogOpeners& openers = encoder_dialog_openers();
+    if (e.Encode_Video()) {
+        if (openers.make_preview) openers.make_preview(e, nullptr);
+    } else if (openers.close_preview) {
+        openers.close_preview(e);
+    }
+    clear_statuspanel();
+    return true;
 }
 
-QWidget* Tavi_Config::buildInternals() {
-    QWidget* w = page(tabs_, 6);
-    auto* grid = new QGridLayout(w);
-    const char* const kDesc[] = {"Author:", "Copyright:", "Beschreibung:", "Title:"};
-    for (int i = 0; i < 4; ++i) {
-        grid->addWidget(
-            named(new QLabel(QString::fromLatin1(kDesc[i]), w), QStringLiteral("Label_desc"), i), i,
-            0);
-        desc_[size_t(i)] = named(new QLineEdit(w), QStringLiteral("desctext"), i);
-        grid->addWidget(desc_[size_t(i)], i, 1);
-    }
-    grid->setColumnStretch(1, 1);
-    grid->setRowStretch(4, 1);
-    return w;
+void Tavi_Config::ok_Click() {
+    if (!Speichern()) return; // stays open with its Error line, the operator can correct
+    close();
+}
+
+void Tavi_Config::Uebernehmen_Click() {
+    BusyPointer busy;
+    Speichern();
+    Laden();
 }
 
 void Tavi_Config::closeEvent(QCloseEvent* event) {

@@ -81,6 +81,9 @@ Tavi_Statstistiken::Tavi_Statstistiken(Encoder_Class& encoder, QWidget* parent)
     connect(&timer_, &QTimer::timeout, this, &Tavi_Statstistiken::tick);
     connect(beep_, &QCheckBox::clicked, this, &Tavi_Statstistiken::beep_Click);
     connect(ok_, &QPushButton::clicked, this, [this] { hide_child_window(this); });
+    connect(&encoder, &Encoder_Class::statisticsCleared, this, [this] {
+        if (!discarded()) clear();
+    });
     resize_to_design(this, designWidth(), designHeight());
     timer_.start();
 }

@@ -14,6 +14,7 @@
 #include "core/ui/window_placement.h"
 #include "platform/program_folder.h"
 #include "webcam/encoder_class.h"
+#include "webcam/encoder_sources.h"
 #include "webcam/preview_size.h"
 #include "webcam/ui/preview_picture.h"
 
@@ -128,7 +129,7 @@ void Tavi_Vorschau::Form_Load(const WindowHost* main) {
 }
 
 QSize Tavi_Vorschau::profilePictureSize() {
-    return encoder_ ? preview_picture_size(encoder_->get_profile_info()) : QSize();
+    return encoder_ ? preview_picture_size(encoder_->sources().get_profile_info()) : QSize();
 }
 
 void Tavi_Vorschau::init() {

@@ -11,6 +11,7 @@
 #include "core/ui/design_geometry.h"
 #include "core/ui/translate_window.h"
 #include "webcam/encoder_class.h"
+#include "webcam/encoder_sources.h"
 #include "webcam/ui/encoder_windows.h"
 
 #include <QComboBox>
@@ -169,7 +170,7 @@ bool Treiber_Config::laden() {
     }
     log_status(kLogSource, QStringLiteral("lade TV-Einstellungen ..."));
     loading_ = true;
-    const Encoder_Class::TvInputs inputs = encoder_->get_TVinputs();
+    const EncoderSources::TvInputs inputs = encoder_->sources().get_TVinputs();
     lowest_.clear();
     highest_.clear();
     input_->clear();
@@ -205,7 +206,7 @@ void Treiber_Config::Combo1_Click(int entry) {
     slider_->setValue(0);
     if (entry > 0 && entry - 1 < lowest_.size())
         slider_->setRange(lowest_[entry - 1], highest_[entry - 1]);
-    encoder_->set_TVinput(entry - 1, channel_number(channel_->text()));
+    encoder_->sources().set_TVinput(entry - 1, channel_number(channel_->text()));
     apply_->setEnabled(true);
 }
 
@@ -216,7 +217,7 @@ void Treiber_Config::Text1_Change() {
         const QSignalBlocker block(slider_);
         slider_->setValue(n);
     }
-    encoder_->set_TVinput(input_->currentIndex() - 1, n);
+    encoder_->sources().set_TVinput(input_->currentIndex() - 1, n);
     apply_->setEnabled(true);
 }
 

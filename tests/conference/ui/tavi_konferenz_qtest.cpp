@@ -221,7 +221,7 @@ private slots:
     void livePicturesOfBothWebcams() {
         startSampleWebcam();
         if (QTest::currentTestFailed()) return;
-        const QString port = QString::number(webcam->pullPort());
+        const QString port = QString::number(webcam->Pull_Port());
         konferenz->set_url_Meine("http://127.0.0.1:" + port);
         konferenz->set_url_Teilnehmer("http://127.0.0.2:" + port);
         TestWindowHost main;

@@ -120,13 +120,13 @@ TEST_F(EnginePush, IngestGetsH264AndAacAndServesHls) {
 
     const media::PushStatistics st = e.statistics().push;
     EXPECT_TRUE(st.configured);
-    EXPECT_EQ(st.state, int(media::PushState::Live));
+    EXPECT_EQ(st.state, media::PushState::Live);
     EXPECT_GT(st.bytes, 50000u);
     EXPECT_GT(st.currentBitrate, 100000);
     EXPECT_EQ(st.connects, 1u);
     EXPECT_EQ(st.reconnects, 0u);
     e.stop();
-    EXPECT_EQ(e.statistics().push.state, 0);
+    EXPECT_EQ(e.statistics().push.state, media::PushState::Off);
 }
 
 // Killing the ingest costs the local stream and the recording nothing; once it is back the
@@ -157,7 +157,7 @@ TEST_F(EnginePush, LostIngestLeavesTheLocalStreamAloneAndIsRetried) {
     EXPECT_GE(during.videoFrames, before * 9 / 10) << "viewers get the stream as before";
     EXPECT_EQ(log.archiveStates, QList<int>{1}) << "the recording goes on";
     EXPECT_EQ(e.statistics().video.dropped, droppedBefore);
-    EXPECT_NE(e.statistics().push.state, int(media::PushState::Live));
+    EXPECT_NE(e.statistics().push.state, media::PushState::Live);
 
     // Let a few attempts fail so the back-off has grown, then bring the ingest back.
     spin(6000);
@@ -303,7 +303,7 @@ TEST_F(EnginePush, StopWithADeadIngestEndsWithinTheGraceTime) {
     stopping.start();
     e.stop();
     EXPECT_LT(stopping.elapsed(), 2000 + 2000);
-    EXPECT_EQ(e.statistics().push.state, int(media::PushState::Off));
+    EXPECT_EQ(e.statistics().push.state, media::PushState::Off);
 }
 
 // Addresses that cannot take the push: an Error-worthy event without the key, the local

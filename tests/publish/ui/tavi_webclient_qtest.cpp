@@ -198,7 +198,7 @@ private slots:
         QVERIFY(w);
         QTRY_VERIFY_WITH_TIMEOUT(w->browser()->loadDone(), 20000);
         QVERIFY(page_text(w->browser()->page())
-                    .contains(QStringLiteral("http://127.0.0.1:%1/").arg(webcam->pullPort())));
+                    .contains(QStringLiteral("http://127.0.0.1:%1/").arg(webcam->Pull_Port())));
         QString why;
         QVERIFY2(live_picture_moves(w->browser(), "#video", &why), qPrintable(why));
         QVERIFY(loopbackOnly->blocked().isEmpty());

@@ -19,6 +19,7 @@
 #include "support/temp_env.h"
 #include "support/test_window_host.h"
 #include "webcam/encoder_class.h"
+#include "webcam/encoder_sources.h"
 #include "webcam/preview_size.h"
 #include "webcam/ui/encoder_windows.h"
 #include "webcam/ui/opti_config.h"
@@ -176,7 +177,7 @@ private slots:
         QVERIFY(w);
         QVERIFY(child_window_visible(w));
         QCOMPARE(w->objectName(), QStringLiteral("Tavi_Vorschau"));
-        const QSize picture = preview_picture_size(encoder->get_profile_info());
+        const QSize picture = preview_picture_size(encoder->sources().get_profile_info());
         QCOMPARE(picture, QSize(320, 240));
         QCOMPARE(
             w->windowTitle(),

@@ -7,6 +7,7 @@
 #include "support/media_support.h"
 #include "support/temp_env.h"
 #include "webcam/encoder_class.h"
+#include "webcam/encoder_sources.h"
 #include "webcam/ui/profil_config.h"
 #include "webcam/ui/treiber_config.h"
 
@@ -80,7 +81,7 @@ private slots:
         QCOMPARE(w.sizeList()->currentText(), QStringLiteral("320 x 240"));
         QCOMPARE(w.sizeList()->itemText(0), languages().text(62));
         QCOMPARE(w.modeList()->currentText(), Profil_Config::kCbr);
-        const ProfileInfo info = encoder->get_profil_values(kDsl256);
+        const ProfileInfo info = encoder->sources().get_profil_values(kDsl256);
         QCOMPARE(w.slider(RowFrameRate)->value(),
                  slider_position(figure_number(info.VideoFPS), RowFrameRate));
         // The bitrate row in bitrate mode, the quality row hidden.
@@ -129,7 +130,7 @@ private slots:
         QVERIFY(
             has_line(status_log(), w.windowTitle(), QStringLiteral("Profil geändert: ") + kDsl256));
         // What the encoder now reads from the file.
-        ProfileInfo info = encoder->get_profil_values(kDsl256);
+        ProfileInfo info = encoder->sources().get_profil_values(kDsl256);
         QCOMPARE(info.VideoWidth, QStringLiteral("160"));
         QCOMPARE(info.VideoHeight, QStringLiteral("120"));
         QCOMPARE(figure_number(info.VideoFPS), QStringLiteral("12,5"));
@@ -139,7 +140,7 @@ private slots:
         QCOMPARE(again.sizeList()->currentText(), QStringLiteral("160 x 120"));
         again.sizeList()->setCurrentIndex(0);
         QVERIFY(again.speichern());
-        info = encoder->get_profil_values(kDsl256);
+        info = encoder->sources().get_profil_values(kDsl256);
         QVERIFY(info.VideoWidth.toInt() == 0);
     }
 

@@ -13,11 +13,20 @@
 #include "support/temp_env.h"
 #include "support/test_window_host.h"
 #include "webcam/encoder_class.h"
+#include "webcam/encoder_push.h"
+#include "webcam/encoder_sources.h"
+#include "webcam/ui/aufzeichnungen_page.h"
 #include "webcam/ui/encoder_windows.h"
+#include "webcam/ui/internes_page.h"
+#include "webcam/ui/overlay_page.h"
+#include "webcam/ui/port_page.h"
 #include "webcam/ui/profil_config.h"
+#include "webcam/ui/profile_page.h"
+#include "webcam/ui/quellen_page.h"
 #include "webcam/ui/tavi_config.h"
 #include "webcam/ui/tavi_config_windows.h"
 #include "webcam/ui/treiber_config.h"
+#include "webcam/ui/weiterleitung_page.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -132,19 +141,22 @@ private slots:
         QVERIFY(child_window_visible(w));
         QCOMPARE(w->windowTitle(), kCaption);
         QCOMPARE(w->titleStrip()->text(), kCaption);
-        QCOMPARE(w->tabs()->count(), 6);
-        QVERIFY(w->dateiCheck()->isChecked());
-        QVERIFY(!w->videoCheck()->isChecked() && !w->audioCheck()->isChecked());
-        QCOMPARE(w->dateiPfad()->text(), sample());
-        QVERIFY(w->loopCheck()->isChecked() && w->loopCheck()->isEnabled());
-        QVERIFY(!w->videoSource()->isEnabled() && !w->audioSource()->isEnabled());
-        QVERIFY(!w->driverButton()->isEnabled() && !w->optimiseButton()->isEnabled());
-        QVERIFY(w->editButton()->isEnabled());
+        QCOMPARE(w->tabs()->count(), 7);
+        QVERIFY(w->quellen()->dateiCheck()->isChecked());
+        QVERIFY(!w->quellen()->videoCheck()->isChecked() &&
+                !w->quellen()->audioCheck()->isChecked());
+        QCOMPARE(w->quellen()->dateiPfad()->text(), sample());
+        QVERIFY(w->quellen()->loopCheck()->isChecked() && w->quellen()->loopCheck()->isEnabled());
+        QVERIFY(!w->quellen()->videoSource()->isEnabled() &&
+                !w->quellen()->audioSource()->isEnabled());
+        QVERIFY(!w->quellen()->driverButton()->isEnabled() &&
+                !w->quellen()->optimiseButton()->isEnabled());
+        QVERIFY(w->profile()->editButton()->isEnabled());
         QVERIFY(!w->applyButton()->isEnabled());
-        QCOMPARE(w->portBox()->text(), QString::number(encoder->Pull_Port()));
-        QCOMPARE(w->profileList()->currentText(), encoder->Profile());
-        QVERIFY(!w->videoInfo(0)->Text().isEmpty());
-        QVERIFY(w->freeSpace()->text().endsWith(QStringLiteral(" KBytes")));
+        QCOMPARE(w->port()->portBox()->text(), QString::number(encoder->Pull_Port()));
+        QCOMPARE(w->profile()->profileList()->currentText(), encoder->Profile());
+        QVERIFY(!w->profile()->videoInfo(0)->Text().isEmpty());
+        QVERIFY(w->aufzeichnungen()->freeSpace()->text().endsWith(QStringLiteral(" KBytes")));
         QVERIFY(has_line(status_log(), "Tavi", "lade Encoderkonfiguration..."));
         QVERIFY(has_line(debug_log(), kCaption, "Ende Laden"));
         // Refused while the encoder runs.
@@ -193,27 +205,27 @@ private slots:
         Tavi_Config* w = open();
         QVERIFY(w);
         QCOMPARE(QString("%1%2%3")
-                     .arg(int(w->videoCheck()->isChecked()))
-                     .arg(int(w->audioCheck()->isChecked()))
-                     .arg(int(w->dateiCheck()->isChecked())),
+                     .arg(int(w->quellen()->videoCheck()->isChecked()))
+                     .arg(int(w->quellen()->audioCheck()->isChecked()))
+                     .arg(int(w->quellen()->dateiCheck()->isChecked())),
                  stored);
         QVERIFY(!w->applyButton()->isEnabled());
-        QCheckBox* box = clicked == "video"   ? w->videoCheck()
-                         : clicked == "audio" ? w->audioCheck()
-                                              : w->dateiCheck();
+        QCheckBox* box = clicked == "video"   ? w->quellen()->videoCheck()
+                         : clicked == "audio" ? w->quellen()->audioCheck()
+                                              : w->quellen()->dateiCheck();
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
         const bool video = expected[0] == '1', audio = expected[1] == '1',
                    datei = expected[2] == '1';
-        QCOMPARE(w->videoCheck()->isChecked(), video);
-        QCOMPARE(w->audioCheck()->isChecked(), audio);
-        QCOMPARE(w->dateiCheck()->isChecked(), datei);
-        QCOMPARE(w->videoSource()->isEnabled(), video);
-        QCOMPARE(w->audioSource()->isEnabled(), audio);
-        QCOMPARE(w->mixerButton()->isEnabled(), audio);
-        QCOMPARE(w->dateiPfad()->isEnabled(), datei);
-        QCOMPARE(w->browseFile()->isEnabled(), datei);
-        QCOMPARE(w->loopCheck()->isEnabled(), datei);
-        QCOMPARE(w->editButton()->isEnabled(), editEnabled);
+        QCOMPARE(w->quellen()->videoCheck()->isChecked(), video);
+        QCOMPARE(w->quellen()->audioCheck()->isChecked(), audio);
+        QCOMPARE(w->quellen()->dateiCheck()->isChecked(), datei);
+        QCOMPARE(w->quellen()->videoSource()->isEnabled(), video);
+        QCOMPARE(w->quellen()->audioSource()->isEnabled(), audio);
+        QCOMPARE(w->quellen()->mixerButton()->isEnabled(), audio);
+        QCOMPARE(w->quellen()->dateiPfad()->isEnabled(), datei);
+        QCOMPARE(w->quellen()->browseFile()->isEnabled(), datei);
+        QCOMPARE(w->quellen()->loopCheck()->isEnabled(), datei);
+        QCOMPARE(w->profile()->editButton()->isEnabled(), editEnabled);
         QVERIFY(w->applyButton()->isEnabled());
     }
 
@@ -224,10 +236,12 @@ private slots:
         encoder.reset();
         makeEncoder();
         Tavi_Config* w = open();
-        QVERIFY(w->dateiCheck()->isChecked());
-        QVERIFY(!w->videoCheck()->isChecked() && !w->audioCheck()->isChecked());
-        QVERIFY(!w->videoSource()->isEnabled() && !w->driverButton()->isEnabled());
-        QVERIFY(w->dateiPfad()->isEnabled());
+        QVERIFY(w->quellen()->dateiCheck()->isChecked());
+        QVERIFY(!w->quellen()->videoCheck()->isChecked() &&
+                !w->quellen()->audioCheck()->isChecked());
+        QVERIFY(!w->quellen()->videoSource()->isEnabled() &&
+                !w->quellen()->driverButton()->isEnabled());
+        QVERIFY(w->quellen()->dateiPfad()->isEnabled());
         QVERIFY(!w->applyButton()->isEnabled());
     }
 
@@ -241,8 +255,9 @@ private slots:
         QVERIFY(w->Speichern());
         QCOMPARE(encoder->TVInput(), qint16(2));
         QCOMPARE(encoder->TVKanal(), qint16(5));
-        w->videoCheck()->setChecked(true);
-        w->videoSource()->setCurrentIndex(w->videoSource()->findText("ScreenCapture"));
+        w->quellen()->videoCheck()->setChecked(true);
+        w->quellen()->videoSource()->setCurrentIndex(
+            w->quellen()->videoSource()->findText("ScreenCapture"));
         QVERIFY(w->Speichern());
         QCOMPARE(encoder->TVInput(), qint16(-1));
         QCOMPARE(encoder->TVKanal(), qint16(0));
@@ -254,9 +269,9 @@ private slots:
         Tavi_Config* w = open();
         const qint32 port = encoder->Pull_Port();
         const QString folder = encoder->AudioVideoPfad();
-        w->descText(0)->setText(QStringLiteral("Jemand"));
-        w->portBox()->setText(QStringLiteral("80a"));
-        w->fileSizeBox()->setText(QStringLiteral("4711"));
+        w->internes()->descText(0)->setText(QStringLiteral("Jemand"));
+        w->port()->portBox()->setText(QStringLiteral("80a"));
+        w->aufzeichnungen()->fileSizeBox()->setText(QStringLiteral("4711"));
         QTest::mouseClick(w->okButton(), Qt::LeftButton);
         // The Error line in the program's language.
         QVERIFY(has_line(error_log(), kCaption + " / Speichern",
@@ -272,7 +287,7 @@ private slots:
         // the stream keeps its port and the file says so.
         for (const char* text : {"0", "70000", "-1", "65536"}) {
             error_log().clear_entries();
-            w->portBox()->setText(QString::fromLatin1(text));
+            w->port()->portBox()->setText(QString::fromLatin1(text));
             QVERIFY(!w->Speichern());
             QCOMPARE(encoder->Pull_Port(), port);
             QCOMPARE(stored("mvarPull_Port"), QString::number(port));
@@ -282,7 +297,7 @@ private slots:
         }
         // The ends of the range are ports.
         for (const int p : {1, 65535}) {
-            w->portBox()->setText(QString::number(p));
+            w->port()->portBox()->setText(QString::number(p));
             QVERIFY(w->Speichern());
             QCOMPARE(stored("mvarPull_Port"), QString::number(p));
         }
@@ -291,20 +306,21 @@ private slots:
     void surveillanceBoxSuggestsLimits() {
         Tavi_Config* w = open();
         QVERIFY(!encoder->Autowach());
-        QVERIFY(!w->surveillanceCount()->isEnabled());
-        QTest::mouseClick(w->surveillanceCheck(), Qt::LeftButton, {},
-                          QPoint(8, w->surveillanceCheck()->height() / 2));
-        QCOMPARE(w->fileSizeBox()->text(), QStringLiteral("1000000"));
-        QCOMPARE(w->fileDurationBox()->text(), QStringLiteral("86400"));
-        QCOMPARE(w->surveillanceCount()->text(), QStringLiteral("7"));
-        QVERIFY(w->surveillanceCount()->isEnabled() && w->surveillanceLabel()->isEnabled());
+        QVERIFY(!w->aufzeichnungen()->surveillanceCount()->isEnabled());
+        QTest::mouseClick(w->aufzeichnungen()->surveillanceCheck(), Qt::LeftButton, {},
+                          QPoint(8, w->aufzeichnungen()->surveillanceCheck()->height() / 2));
+        QCOMPARE(w->aufzeichnungen()->fileSizeBox()->text(), QStringLiteral("1000000"));
+        QCOMPARE(w->aufzeichnungen()->fileDurationBox()->text(), QStringLiteral("86400"));
+        QCOMPARE(w->aufzeichnungen()->surveillanceCount()->text(), QStringLiteral("7"));
+        QVERIFY(w->aufzeichnungen()->surveillanceCount()->isEnabled() &&
+                w->aufzeichnungen()->surveillanceLabel()->isEnabled());
         // An encoder already in surveillance mode keeps its values.
         QVERIFY(w->Speichern());
-        w->fileSizeBox()->setText(QStringLiteral("500"));
-        w->surveillanceCheck()->setChecked(false);
-        QTest::mouseClick(w->surveillanceCheck(), Qt::LeftButton, {},
-                          QPoint(8, w->surveillanceCheck()->height() / 2));
-        QCOMPARE(w->fileSizeBox()->text(), QStringLiteral("500"));
+        w->aufzeichnungen()->fileSizeBox()->setText(QStringLiteral("500"));
+        w->aufzeichnungen()->surveillanceCheck()->setChecked(false);
+        QTest::mouseClick(w->aufzeichnungen()->surveillanceCheck(), Qt::LeftButton, {},
+                          QPoint(8, w->aufzeichnungen()->surveillanceCheck()->height() / 2));
+        QCOMPARE(w->aufzeichnungen()->fileSizeBox()->text(), QStringLiteral("500"));
     }
 
     void familyWithoutProfilesLeavesListAndFiguresEmpty() {
@@ -312,31 +328,33 @@ private slots:
         QDir profiles(env->programDir() + "/Profile");
         for (const QString& f : profiles.entryList({"tavi_wmv9*.prx"}, QDir::Files))
             profiles.remove(f);
-        QTest::mouseClick(w->family(3), Qt::LeftButton, {}, QPoint(8, w->family(3)->height() / 2));
-        QCOMPARE(w->profileList()->count(), 0);
-        QVERIFY(w->videoInfo(0)->Text().isEmpty());
-        QVERIFY(w->totalBitrate()->Text().isEmpty());
-        QTest::mouseClick(w->family(0), Qt::LeftButton, {}, QPoint(8, w->family(0)->height() / 2));
-        QVERIFY(w->profileList()->count() > 0);
-        QVERIFY(w->profileList()->currentIndex() >= 0);
-        QVERIFY(!w->videoInfo(0)->Text().isEmpty());
+        QTest::mouseClick(w->profile()->family(3), Qt::LeftButton, {},
+                          QPoint(8, w->profile()->family(3)->height() / 2));
+        QCOMPARE(w->profile()->profileList()->count(), 0);
+        QVERIFY(w->profile()->videoInfo(0)->Text().isEmpty());
+        QVERIFY(w->profile()->totalBitrate()->Text().isEmpty());
+        QTest::mouseClick(w->profile()->family(0), Qt::LeftButton, {},
+                          QPoint(8, w->profile()->family(0)->height() / 2));
+        QVERIFY(w->profile()->profileList()->count() > 0);
+        QVERIFY(w->profile()->profileList()->currentIndex() >= 0);
+        QVERIFY(!w->profile()->videoInfo(0)->Text().isEmpty());
     }
 
     void wmv9TellsWhyItHasNoProfilesAndLogsItOnce() {
         Tavi_Config* w = open();
         const auto click = [w](int family) {
-            QTest::mouseClick(w->family(family), Qt::LeftButton, {},
-                              QPoint(8, w->family(family)->height() / 2));
+            QTest::mouseClick(w->profile()->family(family), Qt::LeftButton, {},
+                              QPoint(8, w->profile()->family(family)->height() / 2));
         };
         const QString german = languages().text(132);
         QVERIFY(german.contains(QStringLiteral("Windows Media Video 9")));
         for (int round = 0; round < 2; ++round) {
             click(3);
-            QCOMPARE(w->profileList()->count(), 0);
-            QCOMPARE(w->profileCaption()->text(), german);
+            QCOMPARE(w->profile()->profileList()->count(), 0);
+            QCOMPARE(w->profile()->profileCaption()->text(), german);
             click(0); // a family with profiles shows its profile's description again
-            QVERIFY(w->profileList()->count() > 0);
-            QVERIFY(w->profileCaption()->text() != german);
+            QVERIFY(w->profile()->profileList()->count() > 0);
+            QVERIFY(w->profile()->profileCaption()->text() != german);
         }
         const QString line = QStringLiteral("Tavi-wmv9: ") + german;
         QCOMPARE(log_lines(status_log(), kSection).count(line), 1);
@@ -347,33 +365,34 @@ private slots:
         const QString english = languages().text(132);
         QVERIFY(english.contains(QStringLiteral("no free encoder")));
         click(3);
-        QCOMPARE(w->profileCaption()->text(), english);
+        QCOMPARE(w->profile()->profileCaption()->text(), english);
         QCOMPARE(log_lines(status_log(), kSection).filter(QStringLiteral("Tavi-wmv9")).size(), 1);
 
         // Another family that lists nothing says that its profiles are missing.
         QDir profiles(env->programDir() + "/Profile");
         for (const QString& f : profiles.entryList({"tavi_wmv8*.prx"}, QDir::Files))
             profiles.remove(f);
-        encoder->Set_Profil_Directory(false);
+        encoder->sources().Set_Profil_Directory(false);
         click(2);
-        QCOMPARE(w->profileList()->count(), 0);
-        QCOMPARE(w->profileCaption()->text(), languages().text(133));
+        QCOMPARE(w->profile()->profileList()->count(), 0);
+        QCOMPARE(w->profile()->profileCaption()->text(), languages().text(133));
         QVERIFY(!languages().text(133).isEmpty());
     }
 
     void driverButtonSkipsPseudoDevicesAndWarnsWhilePrepared() {
         Tavi_Config* w = open();
-        w->videoCheck()->setChecked(true);
+        w->quellen()->videoCheck()->setChecked(true);
         for (const QString& device : {QStringLiteral("None"), QStringLiteral("ScreenCapture")}) {
-            w->videoSource()->setCurrentIndex(w->videoSource()->findText(device));
-            w->driverButton()->setEnabled(true);
-            QTest::mouseClick(w->driverButton(), Qt::LeftButton);
+            w->quellen()->videoSource()->setCurrentIndex(
+                w->quellen()->videoSource()->findText(device));
+            w->quellen()->driverButton()->setEnabled(true);
+            QTest::mouseClick(w->quellen()->driverButton(), Qt::LeftButton);
             QVERIFY(answers.asked().isEmpty());
         }
-        w->videoSource()->addItem(QStringLiteral("Kamera X"));
-        w->videoSource()->setCurrentIndex(w->videoSource()->count() - 1);
+        w->quellen()->videoSource()->addItem(QStringLiteral("Kamera X"));
+        w->quellen()->videoSource()->setCurrentIndex(w->quellen()->videoSource()->count() - 1);
         encoder->set_VideoState(QStringLiteral("PREPARE"), state_colour::kTransition);
-        QTest::mouseClick(w->driverButton(), Qt::LeftButton);
+        QTest::mouseClick(w->quellen()->driverButton(), Qt::LeftButton);
         QCOMPARE(answers.asked().size(), 1);
         QCOMPARE(answers.asked().first().text, languages().text(16));
     }
@@ -383,32 +402,27 @@ private slots:
         QTemporaryDir empty;
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", empty.path().toLocal8Bit());
-        w->audioCheck()->setChecked(true);
-        QTest::mouseClick(w->mixerButton(), Qt::LeftButton);
+        w->quellen()->audioCheck()->setChecked(true);
+        QTest::mouseClick(w->quellen()->mixerButton(), Qt::LeftButton);
         qputenv("PATH", path);
         QCOMPARE(answers.asked().size(), 1);
         QCOMPARE(answers.asked().first().text, languages().text(96));
         QVERIFY(!languages().text(96).isEmpty());
     }
 
-    void extraPageIsShownAndSaved() {
-        int saves = 0;
-        QString madeFor;
-        set_config_page_factory([&](const QString& webcam, QWidget* parent) {
-            madeFor = webcam;
-            ConfigPage page;
-            page.widget = new QLabel(QStringLiteral("Seite"), parent);
-            page.caption = QStringLiteral("Weiterleitung");
-            page.save = [&] { return ++saves > 0; };
-            return page;
-        });
+    // The push page is the window's seventh tab, filled by Laden and written by Speichern
+    // with the other pages.
+    void pushPageIsLoadedAndSaved() {
+        encoder->push().setAddress(QStringLiteral("rtmp://127.0.0.1/stored"));
         Tavi_Config* w = open();
-        set_config_page_factory({});
-        QCOMPARE(madeFor, kWebcam);
         QCOMPARE(w->tabs()->count(), 7);
+        QCOMPARE(w->tabs()->widget(6), static_cast<QWidget*>(w->weiterleitung()));
         QCOMPARE(w->tabs()->tabText(6), QStringLiteral("Weiterleitung"));
+        QCOMPARE(w->weiterleitung()->addressEdit()->text(),
+                 QStringLiteral("rtmp://127.0.0.1/stored"));
+        w->weiterleitung()->addressEdit()->setText(QStringLiteral("rtmp://127.0.0.1/live"));
         QVERIFY(w->Speichern());
-        QCOMPARE(saves, 1);
+        QCOMPARE(encoder->push().address(), QStringLiteral("rtmp://127.0.0.1/live"));
     }
 
     // What OK stores reaches the stream at the next start: port, profile (its picture size
@@ -422,23 +436,24 @@ private slots:
         answers.addAnswer(folder);
 
         w->tabs()->setCurrentIndex(1);
-        QTest::mouseClick(w->family(0), Qt::LeftButton, {}, QPoint(8, w->family(0)->height() / 2));
-        const int row = w->profileList()->findText(kIsdn128);
+        QTest::mouseClick(w->profile()->family(0), Qt::LeftButton, {},
+                          QPoint(8, w->profile()->family(0)->height() / 2));
+        const int row = w->profile()->profileList()->findText(kIsdn128);
         QVERIFY2(row >= 0, "the mpeg ISDN 128 profile is listed for a file source");
-        w->profileList()->setCurrentIndex(row);
-        emit w->profileList()->activated(row);
-        QCOMPARE(w->videoInfo(2)->Text(), QStringLiteral("192 x 144"));
+        w->profile()->profileList()->setCurrentIndex(row);
+        emit w->profile()->profileList()->activated(row);
+        QCOMPARE(w->profile()->videoInfo(2)->Text(), QStringLiteral("192 x 144"));
         QVERIFY(w->applyButton()->isEnabled());
-        w->portBox()->setText(QString::number(port));
-        QTest::mouseClick(w->browseFolder(), Qt::LeftButton);
-        QCOMPARE(w->folderBox()->text(), folder);
-        w->fileSizeBox()->setText(QStringLiteral("2048"));
-        w->fileDurationBox()->setText(QStringLiteral("600"));
-        w->overlayCheck()->setChecked(true);
-        QTest::mouseClick(w->overlayMode(0), Qt::LeftButton, {}, QPoint(8, 8));
-        w->overlayText()->setText(QStringLiteral("Hallo Welt"));
-        w->colourChoice(1)->setChecked(true);
-        w->positionChoice(2)->setChecked(true);
+        w->port()->portBox()->setText(QString::number(port));
+        QTest::mouseClick(w->aufzeichnungen()->browseFolder(), Qt::LeftButton);
+        QCOMPARE(w->aufzeichnungen()->folderBox()->text(), folder);
+        w->aufzeichnungen()->fileSizeBox()->setText(QStringLiteral("2048"));
+        w->aufzeichnungen()->fileDurationBox()->setText(QStringLiteral("600"));
+        w->overlay()->overlayCheck()->setChecked(true);
+        QTest::mouseClick(w->overlay()->overlayMode(0), Qt::LeftButton, {}, QPoint(8, 8));
+        w->overlay()->overlayText()->setText(QStringLiteral("Hallo Welt"));
+        w->overlay()->colourChoice(1)->setChecked(true);
+        w->overlay()->positionChoice(2)->setChecked(true);
         QTest::mouseClick(w->okButton(), Qt::LeftButton);
         QVERIFY(!child_window_visible(w));
         QVERIFY(has_line(debug_log(), kCaption, "Ende Speichern"));
