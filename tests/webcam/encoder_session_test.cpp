@@ -239,6 +239,9 @@ TEST_F(EncoderSession, SurveillanceRotationKeepsTheNewestRecordingsOnly) {
             return log_lines(status_log(), "Encoder_Class WEBCAM 1").count("REStarte Encoder") >= 3;
         },
         30000));
+    // The recording after the last rotation holds some pictures too.
+    EXPECT_TRUE(media_test::waitFor(
+        [&] { return e.engine().statistics().archiveDurationMs >= 1500; }, 10000));
     EXPECT_TRUE(e.IsRunning());
     e.stoppe_Encoder();
     ASSERT_TRUE(waitForState(e, "STOPPED"));
