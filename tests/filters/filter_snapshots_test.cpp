@@ -11,7 +11,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QThread>
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 
@@ -56,6 +58,12 @@ protected:
         QFile f(folder_ + "/" + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("x");
+    }
+    // When a file was made, as the snapshot list reads it.
+    QDateTime madeAt(const QString& name) const {
+        const QFileInfo info(folder_ + "/" + name);
+        const QDateTime born = info.birthTime();
+        return born.isValid() ? born : info.lastModified();
     }
     QStringList files() const {
         QStringList names = QDir(folder_).entryList(QDir::Files);
@@ -167,12 +175,25 @@ TEST_F(SnapshotTest, CleanUpByAgeDeletesOnlySnapshotsOlderThanTheLimit) {
     touch("Motion_20240101000000.jpg");
     touch("Manuell_20240101000001.jpg");
     touch("Familie.jpg");
-    QThread::msleep(2200);
-    touch("Schedule_20240101000002.jpg");
+    // The files' own times count (not the stamps in their names), to the second: the newer
+    // snapshot is made again until it carries a later second than the older ones.
+    const qint64 older = std::max(madeAt("Motion_20240101000000.jpg").toSecsSinceEpoch(),
+                                  madeAt("Manuell_20240101000001.jpg").toSecsSinceEpoch());
+    QDateTime newer;
+    ASSERT_TRUE(media_test::waitFor(
+        [&] {
+            QFile::remove(folder_ + "/Schedule_20240101000002.jpg");
+            touch("Schedule_20240101000002.jpg");
+            newer = madeAt("Schedule_20240101000002.jpg");
+            return newer.toSecsSinceEpoch() > older;
+        },
+        5000));
     storeFor("mvarIGDeleteMode", "1");
     storeFor("mvarIGDeleteInterval", "1");
     Filter_Class& f = make();
-    clock_ = QDateTime(); // the real clock: the files' times are real
+    // One second after the newer one was made: it is as old as the limit and stays, the older
+    // ones are past it.
+    clock_ = newer.addSecs(1);
     f.Delete_IG();
     EXPECT_EQ(files(), (QStringList{"Familie.jpg", "Schedule_20240101000002.jpg"}));
 }

@@ -3,9 +3,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QThread>
+
+#include <atomic>
 
 namespace media_test {
 
@@ -37,7 +41,28 @@ void spin(int ms) {
     }
 }
 
+// Ports below the kernel's range for outgoing connections: between the pick and the test's own
+// listen no connection of a test running beside it (a flood makes thousands) can take the port
+// as its local end. A random start per process keeps parallel tests apart, the next pick of the
+// same process takes the next port.
 int freePort() {
+    int ephemeral = 32768;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        const int low = range.readAll().simplified().split(' ').value(0).toInt(&ok);
+        if (ok) ephemeral = low;
+    }
+    constexpr int kFirst = 10000;
+    const int span = ephemeral - kFirst;
+    if (span >= 1000) {
+        static std::atomic<int> next{int(QRandomGenerator::global()->bounded(span))};
+        for (int i = 0; i < span; ++i) {
+            const int port = kFirst + next.fetch_add(1) % span;
+            QTcpServer s;
+            if (s.listen(QHostAddress::Any, quint16(port))) return port;
+        }
+    }
     QTcpServer s;
     s.listen(QHostAddress::Any, 0);
     return s.serverPort();

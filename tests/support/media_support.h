@@ -16,7 +16,8 @@ void ensureApp();
 bool waitFor(const std::function<bool()>& pred, int timeoutMs);
 // Lets events run for ms milliseconds.
 void spin(int ms);
-// A TCP port on 127.0.0.1 that nothing listens on right now.
+// A TCP port that nothing listens on right now, below the range the kernel gives outgoing
+// connections; the next call gives another one.
 int freePort();
 
 struct RunResult {

@@ -233,9 +233,15 @@ TEST_F(EncoderSession, SurveillanceRotationKeepsTheNewestRecordingsOnly) {
     ASSERT_TRUE(waitForState(e, "RUNNING"));
     EXPECT_TRUE(has_line(debug_log(), "Encoder_Class WEBCAM 1",
                          "Start starte_Encoder (Sicherheitsüberwachung)"));
-    // About 3 s a recording: after 13 s four rotations have passed.
-    media_test::spin(13000);
-    EXPECT_GE(log_lines(status_log(), "Encoder_Class WEBCAM 1").count("REStarte Encoder"), 3);
+    // About 3 s a recording: three rotations within a generous bound.
+    EXPECT_TRUE(media_test::waitFor(
+        [] {
+            return log_lines(status_log(), "Encoder_Class WEBCAM 1").count("REStarte Encoder") >= 3;
+        },
+        30000));
+    // The recording after the last rotation holds some pictures too.
+    EXPECT_TRUE(media_test::waitFor(
+        [&] { return e.engine().statistics().archiveDurationMs >= 1500; }, 10000));
     EXPECT_TRUE(e.IsRunning());
     e.stoppe_Encoder();
     ASSERT_TRUE(waitForState(e, "STOPPED"));

@@ -239,6 +239,7 @@ void EncodingPipeline::openPush() {
     if (m_config.pushUrl.trimmed().isEmpty()) return;
     PushConfig pc;
     pc.url = m_config.pushUrl;
+    pc.retrySchedule = m_config.pushRetrySchedule;
     auto push = std::make_unique<PushOutput>();
     push->setHandler(m_handlers.push);
     QString why;

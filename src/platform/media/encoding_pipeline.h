@@ -44,9 +44,10 @@ struct SessionConfig {
     QString archivePath;
     int64_t archiveDurationLimitMs = 0;
     int64_t archiveSizeLimitBytes = 0;
-    int64_t clockBaseMs = 0;  // engine clock of the sources' stamps
-    QString pushUrl;          // RTMP ingest with its key; empty: no push
-    int pushVideoBitrate = 0; // bit/s; 0: the profile's video bitrate
+    int64_t clockBaseMs = 0;             // engine clock of the sources' stamps
+    QString pushUrl;                     // RTMP ingest with its key; empty: no push
+    int pushVideoBitrate = 0;            // bit/s; 0: the profile's video bitrate
+    PushRetrySchedule pushRetrySchedule; // empty: the push's own back-off
 };
 
 class EncodingPipeline : public FrameSink {

@@ -313,6 +313,7 @@ bool MediaEngine::start() {
     cfg.clockBaseMs = m_clockBase;
     cfg.pushUrl = m_pushUrl;
     cfg.pushVideoBitrate = m_pushBitrate;
+    cfg.pushRetrySchedule = m_pushRetrySchedule;
 
     auto pipeline = std::make_unique<EncodingPipeline>();
     pipeline->setHandlers({

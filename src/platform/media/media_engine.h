@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -111,6 +112,11 @@ public:
     bool setPushOutput(const QString& url, int videoBitrate = 0);
     QString pushUrl() const { return m_pushUrl; }
     int pushVideoBitrate() const { return m_pushBitrate; }
+    // Milliseconds before attempt n after a failed or lost connection; empty: 1, 2, 4 … 30 s.
+    // Taken at the next start (tests shorten the waits with it).
+    void setPushRetrySchedule(std::function<int(int attempt)> schedule) {
+        m_pushRetrySchedule = std::move(schedule);
+    }
 
     // --- Run ------------------------------------------------------------------------------
     // Opens the sources (source state 3 each) so that the preview shows pictures. False with an
@@ -216,6 +222,7 @@ private:
     int m_maxViewers = 0;
     QString m_pushUrl;
     int m_pushBitrate = 0;
+    std::function<int(int)> m_pushRetrySchedule;
 
     RunState m_state = RunState::Stopped;
     bool m_prepared = false;

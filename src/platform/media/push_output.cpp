@@ -128,9 +128,14 @@ void PushOutput::notify(PushEvent e, const QString& text, int retry) {
     if (m_handler) m_handler(int(e), text, retry);
 }
 
-bool PushOutput::waitRetry(int seconds) {
+int PushOutput::retryDelayMs(int attempt) const {
+    if (m_config.retrySchedule) return std::max(1, m_config.retrySchedule(attempt));
+    return retryDelaySeconds(attempt) * 1000;
+}
+
+bool PushOutput::waitRetry(int ms) {
     std::unique_lock lock(m_outMutex);
-    return !m_outWake.wait_for(lock, std::chrono::seconds(seconds), [&] { return bool(m_stop); });
+    return !m_outWake.wait_for(lock, std::chrono::milliseconds(ms), [&] { return bool(m_stop); });
 }
 
 bool PushOutput::connect(AVFormatContext** out, QString* why) {
@@ -204,9 +209,10 @@ void PushOutput::sendLoop() {
         QString why;
         if (!connect(&oc, &why)) {
             if (m_stop) break;
-            const int retry = retryDelaySeconds(++failures);
+            const int retry = retryDelayMs(++failures);
             setState(PushState::Retrying);
-            notify(PushEvent::Refused, m_redacted + QStringLiteral(": ") + why, retry);
+            notify(PushEvent::Refused, m_redacted + QStringLiteral(": ") + why,
+                   (retry + 999) / 1000);
             if (!waitRetry(retry)) break;
             continue;
         }
@@ -276,9 +282,9 @@ void PushOutput::sendLoop() {
         const QString reason =
             err == AVERROR_EXIT ? QStringLiteral("no progress within %1 s").arg(kIoTimeoutMs / 1000)
                                 : avError(err);
-        const int retry = retryDelaySeconds(++failures);
+        const int retry = retryDelayMs(++failures);
         setState(PushState::Retrying);
-        notify(PushEvent::Lost, m_redacted + QStringLiteral(": ") + reason, retry);
+        notify(PushEvent::Lost, m_redacted + QStringLiteral(": ") + reason, (retry + 999) / 1000);
         if (!waitRetry(retry)) break;
     }
     m_live = false;

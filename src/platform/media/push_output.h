@@ -20,7 +20,8 @@
 // A thread of its own, the sender, connects, writes and reconnects. The sender's backlog holds
 // whole groups of pictures: when the ingest is slower than the stream, the queued groups are
 // dropped at the next key frame, so the local stream and the recording never wait for the
-// ingest. A lost or refused connection is tried again after 1, 2, 4 … 30 s.
+// ingest. A lost or refused connection is tried again after 1, 2, 4 … 30 s (or the config's
+// retry schedule).
 //
 // Threads: open/start/stop/statistics on the owner thread; the encoding's packets come on its
 // thread (non-blocking). The handler runs on the sender thread.
@@ -33,8 +34,14 @@ enum class PushEvent : int {
     Refused = 4,    // an attempt failed: address, ingest or key refused (text: why)
 };
 
+// Milliseconds to wait before attempt n (1-based) after a failure.
+using PushRetrySchedule = std::function<int(int attempt)>;
+
 struct PushConfig {
     QString url; // rtmp[s]://host[:port]/application/key
+    // Empty: PushOutput::retryDelaySeconds. The handler is told the wait in whole seconds,
+    // rounded up.
+    PushRetrySchedule retrySchedule;
 };
 
 class PushOutput {
@@ -79,7 +86,8 @@ private:
     void enqueue(Packet p);
     bool connect(AVFormatContext** out, QString* why);
     void disconnect(AVFormatContext*& oc, bool clean);
-    bool waitRetry(int seconds);
+    int retryDelayMs(int attempt) const;
+    bool waitRetry(int ms);
     void setState(PushState s);
     void notify(PushEvent e, const QString& text, int retry);
     static int interruptCallback(void* self);

@@ -15,6 +15,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <mutex>
+
 using namespace media_test;
 
 namespace {
@@ -130,13 +132,25 @@ TEST_F(EnginePush, IngestGetsH264AndAacAndServesHls) {
 }
 
 // Killing the ingest costs the local stream and the recording nothing; once it is back the
-// push is live again within the longest back-off.
+// push is live again within the longest back-off. The back-off follows the engine's schedule
+// (1, 2, 4 … 30 s by default, push_address_test), here a shorter one that still grows.
 TEST_F(EnginePush, LostIngestLeavesTheLocalStreamAloneAndIsRetried) {
+    std::mutex askedMutex; // before the engine: its sender asks the schedule until it ends
+    QList<int> asked;      // the attempts the sender asked the schedule about
     media::MediaEngine e;
     PushLog push;
     push.attach(e);
     EventLog log;
     log.attach(e);
+    e.setPushRetrySchedule([&](int attempt) {
+        std::lock_guard lock(askedMutex);
+        asked << attempt;
+        return 1000 * (attempt - 1) + 50; // 0.05, 1.05, 2.05 … s: told as 1, 2, 3 … s
+    });
+    const auto askedSoFar = [&] {
+        std::lock_guard lock(askedMutex);
+        return asked;
+    };
     configure(e, ingest.url(QStringLiteral("cam2")));
     ASSERT_TRUE(e.start());
     ASSERT_TRUE(waitFor([&] { return push.count(media::PushEvent::Live) == 1; }, 15000));
@@ -160,7 +174,8 @@ TEST_F(EnginePush, LostIngestLeavesTheLocalStreamAloneAndIsRetried) {
     EXPECT_NE(e.statistics().push.state, media::PushState::Live);
 
     // Let a few attempts fail so the back-off has grown, then bring the ingest back.
-    spin(6000);
+    ASSERT_TRUE(waitFor([&] { return push.count(media::PushEvent::Refused) >= 2; }, 15000))
+        << push.texts.join(u'\n').toStdString();
     ASSERT_TRUE(ingest.start()) << ingest.error().toStdString();
     QElapsedTimer back;
     back.start();
@@ -172,13 +187,23 @@ TEST_F(EnginePush, LostIngestLeavesTheLocalStreamAloneAndIsRetried) {
     const media::PushStatistics st = e.statistics().push;
     EXPECT_EQ(st.connects, 2u);
     EXPECT_EQ(st.reconnects, 1u);
-    // The back-off grew after each failed attempt: 1, 2, 4 … s.
-    QList<int> refusedRetries;
-    for (int i = 0; i < push.events.size(); ++i)
-        if (push.events[i] == int(media::PushEvent::Refused)) refusedRetries << push.retries[i];
+    // The back-off grew after each failed attempt: every failure in a row asked the schedule
+    // for the next attempt and told its wait in whole seconds, rounded up.
+    QList<int> refusedRetries, failureRetries;
+    for (int i = 0; i < push.events.size(); ++i) {
+        const int ev = push.events[i];
+        if (ev == int(media::PushEvent::Refused)) refusedRetries << push.retries[i];
+        if (ev == int(media::PushEvent::Refused) || ev == int(media::PushEvent::Lost))
+            failureRetries << push.retries[i];
+    }
     ASSERT_GE(refusedRetries.size(), 2);
     for (int i = 1; i < refusedRetries.size(); ++i)
         EXPECT_GT(refusedRetries[i], refusedRetries[i - 1]);
+    QList<int> inARow;
+    for (int n = 1; n <= failureRetries.size(); ++n)
+        inARow << n;
+    EXPECT_EQ(failureRetries, inARow);
+    EXPECT_EQ(askedSoFar(), inARow);
 
     e.stop();
     const double gap = largestVideoGap(archive());

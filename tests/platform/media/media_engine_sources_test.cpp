@@ -55,10 +55,9 @@ TEST_F(EngineSources, RepeatingFileLoopsAndAFileWithoutRepeatEnds) {
     looping.setProfile(shippedProfile(kIsdn64, false));
     looping.setBroadcastPort(freePort());
     ASSERT_TRUE(looping.start());
-    spin(6000);
+    EXPECT_TRUE(waitFor([&] { return looping.statistics().video.count > 45u; }, 20000))
+        << "10 frames/s past the end of the 4 s file";
     EXPECT_TRUE(looping.isRunning());
-    const auto st = looping.statistics();
-    EXPECT_GT(st.video.count, 45u) << "10 frames/s past the end of the 4 s file";
     looping.stop();
 
     media::MediaEngine once;

@@ -74,6 +74,7 @@ private:
 void save_shot(QWidget* w, const QString& name) {
     const QString dir = qEnvironmentVariable("TAVI_SCREENSHOT_DIR");
     if (dir.isEmpty()) return;
+    QTest::qWait(300); // the picture of the moment, painted
     QVERIFY(w->grab().save(dir + u'/' + name));
 }
 
@@ -197,7 +198,6 @@ private slots:
         QCOMPARE(w->statusPanel(1)->text(),
                  QStringLiteral("%1x%2").arg(twips(l.innerWidth)).arg(twips(l.innerHeight)));
         check_layout(w);
-        QTest::qWait(300);
         save_shot(w, "preview-window.png");
 
         // OK ends the preview and hides the window.
@@ -282,7 +282,7 @@ private slots:
                        w->info(2)->Text() == QStringLiteral("2");
             },
             8000));
-        QTest::qWait(1200); // one more tick
+        w->tick(); // one more tick
         maxima << w->info(1)->Text();
         for (const QString& m : maxima)
             QCOMPARE(m, QStringLiteral("3"));

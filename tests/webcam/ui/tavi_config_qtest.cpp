@@ -481,10 +481,15 @@ private slots:
         QVERIFY(filter->TOactiv());
         encoder->starte_Encoder();
         QVERIFY(media_test::waitFor([&] { return encoder->IsRunning(); }, 15000));
-        media_test::spin(2000);
-        const QStringList streams =
-            media_test::probeStreams(QStringLiteral("http://127.0.0.1:%1/").arg(port));
-        QVERIFY2(!streams.isEmpty(), "the stream answers on the new port");
+        QStringList streams;
+        QVERIFY2(media_test::waitFor(
+                     [&] {
+                         streams = media_test::probeStreams(
+                             QStringLiteral("http://127.0.0.1:%1/").arg(port));
+                         return !streams.isEmpty();
+                     },
+                     20000),
+                 "the stream answers on the new port");
         bool sized = false;
         for (const QString& s : streams)
             sized = sized || s.endsWith(QStringLiteral(",192,144"));

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
@@ -183,8 +184,12 @@ private slots:
         p->keyEdit()->setText(QStringLiteral("k"));
         p->testButton()->click();
         QVERIFY(p->testing());
+        QVERIFY(silent.waitForNewConnection(5000));
+        std::unique_ptr<QTcpSocket> probe(silent.nextPendingConnection());
         p.reset();
-        QTest::qWait(2500); // the answer arrives for nobody
+        // The test gives up after its limit and leaves; its answer follows at once, for nobody.
+        QTRY_VERIFY_WITH_TIMEOUT(probe->state() == QAbstractSocket::UnconnectedState, 5000);
+        QTest::qWait(100);
         QVERIFY(push->address().isEmpty());
     }
 };
