@@ -30,7 +30,9 @@ TEST(FreePort, PortsAreListenableApartAndOutsideTheOutgoingRange) {
     for (int i = 0; i < 50; ++i) {
         const int port = media_test::freePort();
         ASSERT_GT(port, 0);
-        if (low - 10000 >= 1000) EXPECT_LT(port, low) << port;
+        if (low - 10000 >= 1000) {
+            EXPECT_LT(port, low) << port;
+        }
         EXPECT_FALSE(seen.contains(port)) << port;
         seen.insert(port);
         QTcpServer server;
