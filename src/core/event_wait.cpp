@@ -80,9 +80,17 @@ bool EventWait::until(const QString& purpose, const std::function<bool()>& done,
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, &loop, check);
     tick.start(kTickMs);
+    // A coarse timer may fire a little early: the wait lasts its whole limit.
     QTimer limit;
     limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+        const qint64 left = limitMs - clock.elapsed();
+        if (left > 0)
+            limit.start(int(left));
+        else
+            loop.quit();
+    });
     if (limitMs > 0) limit.start(limitMs);
     loop.exec();
     return done();
