@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -228,7 +229,22 @@ void Netzwerk::remove_ip_website(const QString& address) {
 QString Netzwerk::Get_ip_from_website(const QString& address) {
     Trace trace(kOwner, QStringLiteral("Get_ip_from_website"));
     BusyPointer busy;
-    const PageFetch page = fetch_page(address, fetchTimeoutMs_);
+    return ip_from_page(address, fetch_page(address, fetchTimeoutMs_));
+}
+
+void Netzwerk::fetchIpFromWebsite(const QString& address, QObject* context,
+                                  std::function<void(const QString& ip)> done) {
+    // Both end when the answer has been handed on, or when the fetch goes with its context.
+    auto trace = std::make_shared<Trace>(kOwner, QStringLiteral("Get_ip_from_website"));
+    auto busy = std::make_shared<BusyPointer>();
+    fetch_page_async(address, fetchTimeoutMs_, context,
+                     [address, trace, busy, done = std::move(done)](const PageFetch& page) {
+                         const QString ip = ip_from_page(address, page);
+                         if (done) done(ip);
+                     });
+}
+
+QString Netzwerk::ip_from_page(const QString& address, const PageFetch& page) {
     if (!page.problem.isEmpty())
         log_debug(kOwner, QStringLiteral("Get_ip_from_website ") + address + QStringLiteral(": ") +
                               page.problem);

@@ -1,13 +1,16 @@
 #pragma once
 
-#include "network/address_sources.h"
 #include "core/state_record.h"
+#include "network/address_sources.h"
 
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
+
+class QObject;
+struct PageFetch;
 
 // The network object: the addresses under which the webcams are reached (local address,
 // computer name, current Internet address), the candidate local addresses, the IP echo
@@ -17,8 +20,9 @@
 // Init_Netzwerk reads them all. Every operation traces itself (Debug "Start"/"Ende" + name)
 // and turns its failures into Error lines "Netzwerk Class / <name>".
 //
-// Thread contract: GUI thread only. Get_ip_from_website and the dial-up operations wait in
-// a local event loop, so handlers may run (and re-enter) while they wait.
+// Thread contract: GUI thread only. Get_ip_from_website and the dial-up operations wait
+// through EventWait, so handlers may run (and re-enter) while they wait;
+// fetchIpFromWebsite answers by callback instead.
 class Netzwerk {
 public:
     static constexpr const char* kSection = "Netzwerk Class";
@@ -77,6 +81,11 @@ public:
 
     // The public address an echo page reports, "127.0.0.1" when it tells none.
     QString Get_ip_from_website(const QString& address);
+    // The same without waiting: done gets the address from the event loop (the operation's
+    // Debug "Ende" line and the normal pointer come with it); nothing runs once context is
+    // gone.
+    void fetchIpFromWebsite(const QString& address, QObject* context,
+                            std::function<void(const QString& ip)> done);
     // Decides akt_IP from the enabled automatic checks.
     void Auto_Set_InternetIP();
 
@@ -106,6 +115,8 @@ public:
 
 private:
     bool online();
+    // The address in a fetched echo page, loopback with the Error line when it holds none.
+    static QString ip_from_page(const QString& address, const PageFetch& page);
 
     QString onlineverbindung_;
     qint16 wievielteIp_ = 0;

@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <optional>
+
 namespace {
 
 const QString kOwner = QStringLiteral("Update_Class");
@@ -129,17 +131,37 @@ bool Update_Class::ftpOpen(const QString& funktion) {
     return false;
 }
 
+QString Update_Class::waitFor(void (Update_Class::*fetch)(Answer), const QString& failed) {
+    auto answer = std::make_shared<std::optional<QString>>();
+    (this->*fetch)([answer](const QString& text) { *answer = text; });
+    // Every transfer ends within its own time limit.
+    EventWait::until(kOwner, [answer] { return answer->has_value(); });
+    return answer->value_or(failed);
+}
+
 QString Update_Class::get_Server_Version() {
     Trace trace(kOwner, QStringLiteral("get_Server_Version"));
-    if (!useFtp_) {
-        const PageFetch page = fetch_page(url(versionFileName()), httpTimeoutMs_);
-        const QString version =
-            page.problem.isEmpty() ? version_from_file(page.body.toUtf8()) : QString();
-        if (version.isEmpty())
-            raise(QStringLiteral("get_Server_Version"),
-                  page.problem.isEmpty() ? QStringLiteral("no version file") : page.problem);
-        return version;
+    return waitFor(&Update_Class::fetchServerVersion, QString());
+}
+
+void Update_Class::fetchServerVersion(Answer done) {
+    if (useFtp_) {
+        done(ftpServerVersion());
+        return;
     }
+    fetch_page_async(
+        url(versionFileName()), httpTimeoutMs_, this,
+        [this, done = std::move(done)](const PageFetch& page) {
+            const QString version =
+                page.problem.isEmpty() ? version_from_file(page.body.toUtf8()) : QString();
+            if (version.isEmpty())
+                raise(QStringLiteral("get_Server_Version"),
+                      page.problem.isEmpty() ? QStringLiteral("no version file") : page.problem);
+            done(version);
+        });
+}
+
+QString Update_Class::ftpServerVersion() {
     QDir().mkpath(update_folder());
     const QString local = update_folder() + QLatin1Char('/') + versionFileName();
     QFile::remove(local);
@@ -162,33 +184,45 @@ QString Update_Class::get_Server_Version() {
 
 QString Update_Class::GetFileSize() {
     Trace trace(kOwner, QStringLiteral("GetFileSize"));
+    return waitFor(&Update_Class::fetchFileSize, QStringLiteral("0"));
+}
+
+void Update_Class::fetchFileSize(Answer done) {
     if (useFtp_) {
-        if (!ftpOpen(QStringLiteral("GetFileSize"))) return QStringLiteral("0");
-        if (!ftp_->EnumFiles()) return QStringLiteral("0");
-        const QString size = ftp_->get_Filesize(programFileName());
-        ftpFileSize_ = size.toLongLong();
-        log_debug(kFtpSource, QStringLiteral("GetFileSize sucessful"));
-        return size;
+        done(ftpFileSize());
+        return;
     }
-    QNetworkAccessManager manager;
+    if (!sizeManager_) sizeManager_ = new QNetworkAccessManager(this);
     QNetworkRequest request{QUrl(url(programFileName()))};
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Update Check"));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
-    request.setTransferTimeout(httpTimeoutMs_);
-    QNetworkReply* reply = manager.head(request);
     // The transfer timeout ends a silent server's answer.
-    if (!EventWait::until(kOwner, [reply] { return reply->isFinished(); })) reply->abort();
-    reply->deleteLater();
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status != 200 || !length.isValid()) {
-        raise(QStringLiteral("GetFileSize"), reply->error() != QNetworkReply::NoError
-                                                 ? reply->errorString()
-                                                 : QStringLiteral("no Content-Length"));
-        return QStringLiteral("0");
-    }
-    return QString::number(length.toLongLong());
+    request.setTransferTimeout(httpTimeoutMs_);
+    QNetworkReply* reply = sizeManager_->head(request);
+    // The reply goes with the manager, and the manager with this object.
+    connect(reply, &QNetworkReply::finished, this, [this, reply, done = std::move(done)] {
+        reply->deleteLater();
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() != QNetworkReply::NoError || status != 200 || !length.isValid()) {
+            raise(QStringLiteral("GetFileSize"), reply->error() != QNetworkReply::NoError
+                                                     ? reply->errorString()
+                                                     : QStringLiteral("no Content-Length"));
+            done(QStringLiteral("0"));
+            return;
+        }
+        done(QString::number(length.toLongLong()));
+    });
+}
+
+QString Update_Class::ftpFileSize() {
+    if (!ftpOpen(QStringLiteral("GetFileSize"))) return QStringLiteral("0");
+    if (!ftp_->EnumFiles()) return QStringLiteral("0");
+    const QString size = ftp_->get_Filesize(programFileName());
+    ftpFileSize_ = size.toLongLong();
+    log_debug(kFtpSource, QStringLiteral("GetFileSize sucessful"));
+    return size;
 }
 
 bool Update_Class::DoDownload() {

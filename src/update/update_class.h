@@ -7,12 +7,14 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class Ftp_Class;
 class QSslSocket;
 class QTcpSocket;
 class QTimer;
+class QNetworkAccessManager;
 
 // The online update's network work: the version published on an update server, the size
 // of the update program, and its download into the folder "Update" of the program folder
@@ -63,10 +65,17 @@ public:
     // passive mode, anonymous login, port 21.
     void set_winsock_ftp();
 
+    using Answer = std::function<void(const QString&)>;
+
     // The published version, "" (with an Error event) when it cannot be had.
     QString get_Server_Version();
     // The update program's size in bytes as text, "0" (with an Error event) on failure.
     QString GetFileSize();
+    // The same two without waiting: HTTP answers done from the event loop, with the same
+    // time limit and bounds, and not at all once this object is gone; FTP runs the
+    // transfer first (the FTP client's calls run to their end) and then calls done.
+    void fetchServerVersion(Answer done);
+    void fetchFileSize(Answer done);
     // HTTP: starts the download (true when started). FTP: performs it (true when done).
     bool DoDownload();
     // Stops whatever runs; failures ignored.
@@ -104,6 +113,10 @@ private:
     void removeDownload();
     // FTP: connect and change into FtpDirectory; false with the Debug line and Error(T80).
     bool ftpOpen(const QString& funktion);
+    QString ftpServerVersion();
+    QString ftpFileSize();
+    // Waits (through EventWait) for the answer of one of the asynchronous forms.
+    QString waitFor(void (Update_Class::*fetch)(Answer), const QString& failed);
 
     QString server_ = QStringLiteral("-");
     QString ftpDirectory_;
@@ -127,5 +140,6 @@ private:
     quint64 httpRun_ = 0; // counts the HTTP downloads begun and cancelled
     HttpResponseReader reader_;
     QTimer* idle_ = nullptr; // no data for the HTTP time-out: the download ends
+    QNetworkAccessManager* sizeManager_ = nullptr; // the HEAD requests of fetchFileSize
     bool terminating_ = false;
 };

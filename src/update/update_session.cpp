@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 
+#include <memory>
+
 namespace {
 constexpr int kDownloadQuestion = 79;
 constexpr int kNoServer = 80;
@@ -56,16 +58,28 @@ void UpdateSession::check(int server) {
         show(view_.enable_test, true);
         return;
     }
-    QString version;
-    QString size;
-    {
-        BusyPointer busy;
-        version = update_.get_Server_Version();
+    // The window stays responsive while the server answers (the button is off meanwhile);
+    // the answers come by callback, and not at all once the session is gone.
+    checking_ = true;
+    auto busy = std::make_shared<BusyPointer>();
+    update_.fetchServerVersion([this, busy](const QString& version) {
         log_debug(caption_, QStringLiteral("Server: ") + update_.Server());
         log_debug(caption_, QStringLiteral("Back:") + version);
         // The package manager installs a new version: there is nothing to download.
-        if (!version.isEmpty() && !packaged_) size = update_.GetFileSize();
-    }
+        if (version.isEmpty() || packaged_) {
+            checked(version, QString());
+            return;
+        }
+        update_.fetchFileSize([this, busy, version](const QString& size) {
+            busy.get(); // the hourglass lasts until the size is known
+            checked(version, size);
+        });
+    });
+}
+
+void UpdateSession::checked(const QString& version, const QString& size) {
+    set_busy_pointer(false);
+    checking_ = false;
     serverVersion_ = version;
     if (!version.isEmpty()) show(view_.set_server_version, version);
     const VersionVerdict verdict = packaged_ ? judge_packaged_versions(localVersion_, version)

@@ -51,8 +51,11 @@ public:
 
     // "Jetzt auf neue Updates prüfen." with the server of the list (kServerWeb, kServerFtp).
     // Without an address for that server or without a valid release key it says so (T128,
-    // T129, T130) and asks no server.
+    // T129, T130) and asks no server. Else it asks the server and returns; the verdict
+    // follows when the answers have come (checking() until then; an FTP server is asked
+    // within the call).
     void check(int server);
+    bool checking() const { return checking_; }
     // The servers and key as the operator typed them: checked and stored (true), or refused
     // with the message that says why (false; nothing stored).
     bool apply_servers(const UpdateServers& typed);
@@ -64,6 +67,8 @@ public:
 private:
     // Whether server and key are set up; else the message and false.
     bool set_up(int server);
+    // The server's answers are in: the verdict, its message and the buttons.
+    void checked(const QString& version, const QString& size);
     void started();
     void progress(qint64 bytes, qint64 size);
     void failed(const QString& funktion, const QString& text);
@@ -80,5 +85,6 @@ private:
     QString localVersion_;
     QString serverVersion_;
     bool cancelled_ = false;
+    bool checking_ = false;
     bool packaged_;
 };

@@ -1,6 +1,8 @@
 #include "core/busy_pointer.h"
+#include "core/event_wait.h"
 #include "network/page_fetch.h"
 #include "network_fixture.h"
+#include "support/media_support.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -275,4 +277,73 @@ TEST_F(PageFetchTest, AnEndlessAnswerIsDroppedSoonAfterTheLimit) {
     EXPECT_TRUE(flood.closedByPeer());
     // What the server could hand over is the limit plus what the socket buffers hold.
     EXPECT_LT(flood.sent(), 16 * 1024 * 1024) << flood.sent();
+}
+
+TEST_F(PageFetchTest, TheAsynchronousFormAnswersByCallbackOutsideAnyWait) {
+    const struct {
+        const char* what;
+        QByteArray response; // empty: the page never answers
+        QString address;     // empty: the page's own
+        QString body;
+        QString problem;
+    } cases[] = {
+        {"page", http("200 OK", "84.1.2.3"), "", "84.1.2.3", ""},
+        {"too large", http("200 OK", QByteArray(kMaxPageBytes + 1, '7')), "", "",
+         "answer larger than 65536 bytes"},
+        {"silent", "", "", "", "no answer within 300 ms"},
+        {"not http", "", "ftp://127.0.0.1/", "", "not an http or https address: ftp://127.0.0.1/"},
+    };
+    for (const auto& c : cases) {
+        EchoPage page;
+        page.answer(c.response);
+        QObject context;
+        int calls = 0;
+        PageFetch got;
+        QStringList waitsInside{"not called"};
+        fetch_page_async(c.address.isEmpty() ? page.url() : c.address, 300, &context,
+                         [&](const PageFetch& fetched) {
+                             ++calls;
+                             got = fetched;
+                             waitsInside = EventWait::running();
+                         });
+        EXPECT_EQ(calls, 0) << c.what; // never inside the call
+        ASSERT_TRUE(media_test::waitFor([&] { return calls > 0; }, 10000)) << c.what;
+        media_test::spin(100); // a second answer would come now
+        EXPECT_EQ(calls, 1) << c.what;
+        EXPECT_EQ(waitsInside, QStringList{}) << c.what;
+        EXPECT_EQ(got.body, c.body) << c.what;
+        EXPECT_EQ(got.problem, c.problem) << c.what;
+    }
+}
+
+TEST_F(PageFetchTest, AFetchWhoseContextIsGoneNeverAnswers) {
+    EchoPage page; // answers once the request is whole
+    page.answer(http("200 OK", "84.1.2.3"));
+    bool called = false;
+    {
+        QObject context;
+        fetch_page_async(page.url(), 5000, &context, [&](const PageFetch&) { called = true; });
+        ASSERT_TRUE(media_test::waitFor([&] { return !page.request().isEmpty(); }, 10000));
+    }
+    media_test::spin(300); // the answer arrives, and is taken by nobody
+    EXPECT_FALSE(called);
+}
+
+TEST_F(IpEchoTest, TheAddressByCallbackWithTheSameLinesAsTheWait) {
+    EchoPage page;
+    page.answer(http("200 OK", "Ihre IP-Adresse: 84.1.2.3"));
+    Netzwerk net;
+    QObject context;
+    QString ip;
+    QStringList waitsInside{"not called"};
+    net.fetchIpFromWebsite(page.url("/ip"), &context, [&](const QString& answer) {
+        ip = answer;
+        waitsInside = EventWait::running();
+    });
+    EXPECT_FALSE(has_line(debug_log(), kSection, "Ende Get_ip_from_website"));
+    ASSERT_TRUE(media_test::waitFor([&] { return !ip.isEmpty(); }, 10000));
+    EXPECT_EQ(ip, "84.1.2.3");
+    EXPECT_EQ(waitsInside, QStringList{});
+    EXPECT_TRUE(has_line(debug_log(), kSection, "Ende Get_ip_from_website"));
+    EXPECT_EQ(count_source(error_log(), kSection), 0);
 }

@@ -105,6 +105,7 @@ protected:
     void check_and_download(UpdateSession& s, int server) {
         dialogs_.clearAsked();
         s.check(server);
+        ASSERT_TRUE(media_test::waitFor([&] { return !s.checking(); }, 10000));
         ASSERT_FALSE(dialogs_.asked().isEmpty());
         ASSERT_EQ(dialogs_.asked().last().text, languages().text(78)) << server;
         ASSERT_TRUE(downloadEnabled_);
@@ -193,8 +194,7 @@ TEST_F(ReleaseEndToEnd, AReleaseSignedWithAnotherKeyIsRefused) {
         EXPECT_EQ(dialogs_.asked().last().icon, MsgIcon::Error) << server;
         EXPECT_EQ(log_lines(error_log(), kCaption + " / Finished").size(), ++refusals) << server;
     }
-    EXPECT_EQ(log_lines(error_log(), kCaption + " / Finished").first(),
-              languages().text(104));
+    EXPECT_EQ(log_lines(error_log(), kCaption + " / Finished").first(), languages().text(104));
     EXPECT_TRUE(log_lines(debug_log(), kCaption)
                     .filter("Update not started: ")
                     .join('\n')

@@ -3,6 +3,7 @@
 #include "update/update_signature.h"
 
 #include "core/dialogs.h"
+#include "core/event_wait.h"
 #include "core/languages.h"
 #include "platform/program_folder.h"
 #include "publish/ftp_class.h"
@@ -517,4 +518,51 @@ TEST_F(UpdateClassTest, VerifiedProgramRunsAsItsOwnProcess) {
     ASSERT_TRUE(media_test::waitFor(
         [&] { return QFile::exists(mark) && !read_all(mark).isEmpty(); }, 10000));
     EXPECT_EQ(QString::fromUtf8(read_all(mark)), program_folder());
+}
+
+TEST_F(UpdateClassTest, HttpVersionAndSizeByCallbackOutsideAnyWait) {
+    const QByteArray program = random_bytes(1000);
+    publish_http(program);
+    const int freePort = media_test::freePort();
+    const struct {
+        const char* what;
+        bool serverThere;
+        QString version;
+        QString size;
+        int errors;
+    } cases[] = {
+        {"published", true, "9.9.9", QString::number(program.size()), 0},
+        {"no server", false, "", "0", 2},
+    };
+    for (const auto& c : cases) {
+        if (!c.serverThere) update_.setServer(QStringLiteral("127.0.0.1:%1").arg(freePort));
+        Events events(update_);
+        QStringList answers;
+        QList<QStringList> waitsInside;
+        const auto take = [&](const QString& answer) {
+            answers << answer;
+            waitsInside << EventWait::running();
+        };
+        update_.fetchServerVersion(take);
+        update_.fetchFileSize(take);
+        EXPECT_TRUE(answers.isEmpty()) << c.what; // never inside the call
+        ASSERT_TRUE(media_test::waitFor([&] { return answers.size() == 2; }, 10000)) << c.what;
+        EXPECT_TRUE(answers.contains(c.version)) << c.what;
+        EXPECT_TRUE(answers.contains(c.size)) << c.what;
+        EXPECT_EQ(waitsInside, (QList<QStringList>{{}, {}})) << c.what;
+        EXPECT_EQ(events.errors.size(), c.errors) << c.what;
+    }
+}
+
+TEST_F(UpdateClassTest, AnAnswerForAnObjectThatIsGoneIsDropped) {
+    publish_http(random_bytes(1000));
+    int answers = 0;
+    auto update = std::make_unique<Update_Class>();
+    update->setServer(http_.host());
+    update->setExeName("tavi");
+    update->fetchServerVersion([&](const QString&) { ++answers; });
+    update->fetchFileSize([&](const QString&) { ++answers; });
+    update.reset();
+    media_test::spin(300); // the server answers, and nobody takes it
+    EXPECT_EQ(answers, 0);
 }

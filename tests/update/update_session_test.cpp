@@ -77,6 +77,11 @@ protected:
             out << a.text;
         return out;
     }
+    // The version check on server, until its verdict is in.
+    void check(int server) {
+        session_->check(server);
+        ASSERT_TRUE(media_test::waitFor([&] { return !session_->checking(); }, 10000));
+    }
     // The download after Yes, until it ended one way or the other.
     void download_and_wait() {
         dialogs_.addAnswer("yes");
@@ -103,7 +108,7 @@ protected:
 TEST_F(UpdateSessionTest, NewVersionIsDownloadedVerifiedStartedAndTheProgramEnds) {
     const QByteArray program = kScript + QByteArray(2 * 1024 * 1024, '#');
     publish("9.9.9\n", program, key_.sign(program));
-    session_->check(UpdateSession::kServerWeb);
+    check(UpdateSession::kServerWeb);
     EXPECT_EQ(boxes(), QStringList{languages().text(78)});
     EXPECT_EQ(serverVersion_, "9.9.9");
     EXPECT_TRUE(downloadEnabled_);
@@ -139,7 +144,7 @@ TEST_F(UpdateSessionTest, TamperedDownloadsNeverRunAndTheProgramGoesOn) {
     };
     for (const Case& c : cases) {
         publish("9.9.9", c.program, c.signature);
-        session_->check(UpdateSession::kServerWeb);
+        check(UpdateSession::kServerWeb);
         dialogs_.clearAsked();
         error_log().clear_entries();
         okEnabled_ = false;
@@ -181,7 +186,7 @@ TEST_F(UpdateSessionTest, VersionCheckBoxes) {
         kUpdateWebServer.write(server.host());
         dialogs_.clearAsked();
         downloadEnabled_ = !c.download;
-        session_->check(UpdateSession::kServerWeb);
+        check(UpdateSession::kServerWeb);
         EXPECT_EQ(boxes(), QStringList{languages().text(c.text)}) << c.name;
         EXPECT_EQ(downloadEnabled_, c.download) << c.name;
         EXPECT_EQ(testEnabled_, !c.download) << c.name;
@@ -195,7 +200,7 @@ TEST_F(UpdateSessionTest, PackagedProgramOnlyReportsTheNewVersion) {
     EXPECT_FALSE(session_->packaged());
     session_->set_packaged(true);
     publish("9.9.9", kScript, key_.sign(kScript));
-    session_->check(UpdateSession::kServerWeb);
+    check(UpdateSession::kServerWeb);
     const QString text = language_text(137, QStringLiteral("9.9.9"));
     EXPECT_TRUE(text.contains("9.9.9"));
     EXPECT_EQ(boxes(), QStringList{text});
@@ -217,13 +222,13 @@ TEST_F(UpdateSessionTest, PackagedProgramOnlyReportsTheNewVersion) {
     // The same version: up to date, as for a program folder.
     dialogs_.clearAsked();
     publish(local_version_text().toUtf8(), kScript, key_.sign(kScript));
-    session_->check(UpdateSession::kServerWeb);
+    check(UpdateSession::kServerWeb);
     EXPECT_EQ(boxes(), QStringList{languages().text(77)});
 }
 
 TEST_F(UpdateSessionTest, DownloadOnlyAfterYes) {
     publish("9.9.9", kScript, key_.sign(kScript));
-    session_->check(UpdateSession::kServerWeb);
+    check(UpdateSession::kServerWeb);
     for (const char* answer : {"no", "cancel"}) {
         dialogs_.addAnswer(answer);
         session_->download();
@@ -237,7 +242,7 @@ TEST_F(UpdateSessionTest, DownloadOnlyAfterYes) {
 TEST_F(UpdateSessionTest, CancelledDownloadStartsNothing) {
     const QByteArray program = kScript + QByteArray(4 * 1024 * 1024, '#');
     publish("9.9.9", program, key_.sign(program));
-    session_->check(UpdateSession::kServerWeb);
+    check(UpdateSession::kServerWeb);
     dialogs_.addAnswer("yes");
     session_->download();
     session_->cancel();
@@ -260,7 +265,7 @@ TEST_F(UpdateSessionTest, FtpServerFromVersionToStart) {
     ASSERT_TRUE(server.start(root.path(), options)) << server.error().toStdString();
     kUpdateFtpServer.write("127.0.0.1:" + QString::number(server.port()));
 
-    session_->check(UpdateSession::kServerFtp);
+    check(UpdateSession::kServerFtp);
     EXPECT_EQ(boxes(), QStringList{languages().text(78)});
     EXPECT_EQ(caption_, "Download Update (0.00 MByte)");
     download_and_wait();
@@ -270,7 +275,7 @@ TEST_F(UpdateSessionTest, FtpServerFromVersionToStart) {
     // The same server with a tampered program: refused, the program goes on.
     write_all(root.path() + "/release/tavi_Update.exe", kScript + "rm -rf \"$1\"\n");
     QFile::remove(mark());
-    session_->check(UpdateSession::kServerFtp);
+    check(UpdateSession::kServerFtp);
     download_and_wait();
     media_test::spin(300);
     EXPECT_EQ(exits_, 1);
@@ -283,6 +288,7 @@ TEST_F(UpdateSessionTest, WithoutAnExitHandlerTheEventLoopEnds) {
     UpdateSession session(kCaption);
     session.update().setExeName("tavi");
     session.check(UpdateSession::kServerWeb);
+    ASSERT_TRUE(media_test::waitFor([&] { return !session.checking(); }, 10000));
     dialogs_.addAnswer("yes");
     QTimer::singleShot(0, &session, [&] { session.download(); });
     // Ends the loop with another code should the update not end it.
@@ -324,7 +330,7 @@ TEST_F(UpdateSessionTest, WithoutAServerOrAKeyTheCheckSaysSoAndAsksNoServer) {
         status_log().clear_entries();
         okEnabled_ = testEnabled_ = false;
         downloadEnabled_ = true;
-        session_->check(c.server);
+        check(c.server);
         ASSERT_EQ(window_boxes().size(), 1) << c.name;
         EXPECT_EQ(window_boxes()[0].text, languages().text(c.text)) << c.name;
         EXPECT_FALSE(window_boxes()[0].text.isEmpty()) << c.name;

@@ -318,15 +318,22 @@ void Tavi_Netzwerk::btn_getIP_Online_Click() {
     Trace trace(caption(), QStringLiteral("btn_getIP_Online_Click"));
     const QString page = item_text(list2_->currentItem());
     getIpOnline_->setEnabled(false);
-    Netzwerk& net = netzwerk();
-    if (!page.isEmpty()) {
-        const QString answer = net.Get_ip_from_website(page);
-        if (!answer.isEmpty()) {
-            fields_[2]->setText(answer);
-            enableApply();
-        }
+    if (page.isEmpty()) {
+        offerIpWebsite(page, QString());
+        return;
+    }
+    // The window stays responsive while the page answers; closed meanwhile, it hears no more.
+    netzwerk().fetchIpFromWebsite(page, this,
+                                  [this, page](const QString& ip) { offerIpWebsite(page, ip); });
+}
+
+void Tavi_Netzwerk::offerIpWebsite(const QString& page, const QString& answer) {
+    if (!answer.isEmpty()) {
+        fields_[2]->setText(answer);
+        enableApply();
     }
     getIpOnline_->setEnabled(true);
+    Netzwerk& net = netzwerk();
     if (page.isEmpty() || (net.IPWebsite() == page && net.auto_IPcheck_website())) return;
     if (ask(languages().text(21) + page + languages().text(23), caption()) != MsgAnswer::Yes)
         return;

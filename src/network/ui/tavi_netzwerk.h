@@ -44,6 +44,7 @@ public:
 
     // The button handlers.
     void btn_getIP_Click();
+    // Asks the chosen echo page in the background; offerIpWebsite takes the answer.
     void btn_getIP_Online_Click();
     void btn_list2add_Click();
     void btn_list2remove_Click();
@@ -69,6 +70,8 @@ public:
     bool typingQuestionAsked() const { return typingAsked_; }
 
 private:
+    // The echo page's answer in the address field, then the offer to use that page.
+    void offerIpWebsite(const QString& page, const QString& answer);
     void build();
     void list1Clicked(QTreeWidgetItem* item);
     void list2Clicked(QTreeWidgetItem* item);

@@ -68,6 +68,7 @@ private slots:
 
         w->session()->update().setExeName("tavi");
         w->testButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->session()->checking(), 10000);
         QCOMPARE(w->serverVersionField()->Text(), QStringLiteral("9.9.9"));
         QVERIFY(w->downloadButton()->isEnabled());
         QVERIFY(!w->testButton()->isEnabled());
@@ -130,6 +131,7 @@ private slots:
         // The key as hexadecimal digits: stored as base64, and the check asks that server.
         w->publicKeyField()->setText(hex);
         w->testButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->session()->checking(), 10000);
         QCOMPARE(stored_update_servers(),
                  (UpdateServers{server.host(), before.ftp, key.publicKey()}));
         QCOMPARE(w->serverVersionField()->Text(), QStringLiteral("9.9.9"));
