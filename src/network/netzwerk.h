@@ -1,7 +1,8 @@
 #pragma once
 
-#include "network/address_sources.h"
+#include "core/setting.h"
 #include "core/state_record.h"
+#include "network/address_sources.h"
 
 #include <QString>
 #include <QStringList>
@@ -107,14 +108,15 @@ public:
 private:
     bool online();
 
-    QString onlineverbindung_;
-    qint16 wievielteIp_ = 0;
-    QString ipWebsite_;
-    bool autoOnline_ = false;
-    bool autoIpCheck_ = true;
-    bool autoIpCheckWebsite_ = false;
-    QString aktIp_ = QStringLiteral("127.0.0.1");
-    qint16 ipWebsiteCount_ = 0;
+    // Before Init_Netzwerk the declared defaults.
+    Stored<QString> onlineverbindung_;
+    Stored<qint16> wievielteIp_;
+    Stored<QString> ipWebsite_;
+    Stored<bool> autoOnline_;
+    Stored<bool> autoIpCheck_;
+    Stored<bool> autoIpCheckWebsite_;
+    Stored<QString> aktIp_;
+    Stored<qint16> ipWebsiteCount_;
     QString lokalIp_ = QStringLiteral("127.0.0.1");
     QString lanName_;
 
