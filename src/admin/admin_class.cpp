@@ -24,6 +24,8 @@ bool sodium_ready() {
 
 } // namespace
 
+Admin_Class::Admin_Class() : passwort_(kAdminPasswort) {}
+
 QString hash_admin_password(const QString& clear) {
     if (!sodium_ready()) return {};
     QByteArray bytes = clear.toUtf8();
@@ -43,7 +45,7 @@ bool is_admin_password_hash(const QString& stored) {
 void Admin_Class::Init_Admin() {
     Trace trace(kSection, QStringLiteral("Init_Admin Class"));
     log_status(kSection, QStringLiteral("Initialisieren Admin Class ..."));
-    passwort_ = kAdminPasswort.read();
+    passwort_.load();
     for (int n = 0; n < kProtectionCount; ++n)
         protected_[n] = kProtected.numbered(n).read();
 
@@ -56,8 +58,7 @@ void Admin_Class::Init_Admin() {
 
 void Admin_Class::setAdminPasswort(const QString& clear) {
     if (clear.isEmpty()) {
-        passwort_.clear();
-        kAdminPasswort.write(QString());
+        passwort_.set(QString());
         return;
     }
     const QString hash = hash_admin_password(clear);
@@ -67,8 +68,7 @@ void Admin_Class::setAdminPasswort(const QString& clear) {
                                  "password stays in force."));
         return;
     }
-    passwort_ = hash;
-    kAdminPasswort.write(hash);
+    passwort_.set(hash);
 }
 
 bool Admin_Class::passwort_stimmt(const QString& answer) const {
@@ -77,7 +77,7 @@ bool Admin_Class::passwort_stimmt(const QString& answer) const {
     if (!is_admin_password_hash(passwort_)) return answer == passwort_; // not yet converted
     if (!sodium_ready()) return false;
     QByteArray bytes = answer.toUtf8();
-    const QByteArray hash = passwort_.toLatin1();
+    const QByteArray hash = passwort_.get().toLatin1();
     const bool ok = crypto_pwhash_str_verify(hash.constData(), bytes.constData(),
                                              static_cast<unsigned long long>(bytes.size())) == 0;
     sodium_memzero(bytes.data(), static_cast<size_t>(bytes.size()));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/setting.h"
+
 #include <QString>
 
 #include <array>
@@ -19,13 +21,15 @@ class Admin_Class {
 public:
     static constexpr int kProtectionCount = 26;
 
+    Admin_Class();
+
     // Reads the password and the 26 flags and installs verifiziere_authentification as the
     // program's authorisation check.
     void Init_Admin();
 
     // The stored form of the password: its hash, or "" when none is set.
     QString AdminPasswort() const { return passwort_; }
-    bool hasPassword() const { return !passwort_.isEmpty(); }
+    bool hasPassword() const { return !passwort_.get().isEmpty(); }
     // Sets the password from its clear text ("" removes it) and stores its hash at once.
     // When hashing fails the old password stays and an Error line says why.
     void setAdminPasswort(const QString& clear);
@@ -42,7 +46,7 @@ public:
     bool verifiziere_authentification(int n);
 
 private:
-    QString passwort_;
+    Stored<QString> passwort_;
     std::array<bool, kProtectionCount> protected_{};
 };
 

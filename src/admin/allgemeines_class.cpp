@@ -15,28 +15,28 @@ const Setting<bool> kAutostart{kSection, "mvarautostart", false};
 const Setting<bool> kAutostartMin{kSection, "mvarautostart_min", false};
 } // namespace
 
+Allgemeines_Class::Allgemeines_Class()
+    : tooltips_(kTooltips, true), autostart_(kAutostart), autostartMin_(kAutostartMin) {}
+
 void Allgemeines_Class::init_Allgemeines() {
     Trace trace(kSection, QStringLiteral("init_Allgemeines Class"));
     log_status(kSection, QStringLiteral("Initialisieren Allgemeines Class ..."));
-    tooltips_ = kTooltips.read();
-    autostart_ = kAutostart.read();
-    autostartMin_ = kAutostartMin.read();
+    tooltips_.load();
+    autostart_.load();
+    autostartMin_.load();
     clear_statuspanel();
 }
 
 void Allgemeines_Class::setTooltips(bool on) {
-    kTooltips.write(on);
-    tooltips_ = on;
+    tooltips_.set(on);
 }
 
 void Allgemeines_Class::setAutostart(bool on) {
-    kAutostart.write(on);
-    autostart_ = on;
+    autostart_.set(on);
 }
 
 void Allgemeines_Class::setAutostart_min(bool on) {
-    kAutostartMin.write(on);
-    autostartMin_ = on;
+    autostartMin_.set(on);
 }
 
 void Allgemeines_Class::write_autostart(bool on, bool minimised) {

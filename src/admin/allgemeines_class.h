@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/setting.h"
+
 #include <QList>
 #include <QString>
 
@@ -13,6 +15,8 @@ class Encoder_Class;
 // start-up. GUI thread only.
 class Allgemeines_Class {
 public:
+    Allgemeines_Class();
+
     void init_Allgemeines();
 
     bool Tooltips() const { return tooltips_; }
@@ -36,9 +40,10 @@ public:
     static void start_encoder_hidden(Encoder_Class* encoder);
 
 private:
-    bool tooltips_ = true;
-    bool autostart_ = false;
-    bool autostartMin_ = false;
+    // Before init_Allgemeines the declared defaults.
+    Stored<bool> tooltips_;
+    Stored<bool> autostart_;
+    Stored<bool> autostartMin_;
 };
 
 // The program's one general settings object.

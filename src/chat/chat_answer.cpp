@@ -23,7 +23,7 @@ QString Chat_Class::visitor_nickname(const QString& wanted, const QString& addre
     // The operator's name is the operator's alone, from whatever address (a browser on this
     // machine has the operator's address too); any other name is its first holder's.
     const bool operatorName =
-        nickname.trimmed().compare(username_.trimmed(), Qt::CaseInsensitive) == 0;
+        nickname.trimmed().compare(username_.get().trimmed(), Qt::CaseInsensitive) == 0;
     if (operatorName || (user_exists(nickname) && get_user_address(nickname) != address))
         nickname += QString::number(++renameCounter_);
     return nickname;

@@ -45,7 +45,9 @@ constexpr int kListenBacklog = 512;
 } // namespace
 
 Chat_Class::Chat_Class(QObject* parent)
-    : QObject(parent), listenAddress_(std::make_unique<QHostAddress>(QHostAddress::Any)) {
+    : QObject(parent), serverAktiv_(kServerAktiv), serverPort_(kServerPort), username_(kUsername),
+      chatZeilen_(kChatZeilen), floodSchutz_(kFloodSchutz),
+      listenAddress_(std::make_unique<QHostAddress>(QHostAddress::Any)) {
     sweep_ = new QTimer(this);
     sweep_->setInterval(limits_.sweepMs);
     connect(sweep_, &QTimer::timeout, this, &Chat_Class::sweep_connections);
@@ -59,28 +61,23 @@ Chat_Class::~Chat_Class() {
 }
 
 void Chat_Class::setServerAktiv(bool v) {
-    kServerAktiv.write(v);
-    serverAktiv_ = v;
+    serverAktiv_.set(v);
 }
 
 void Chat_Class::setServerPort(qint32 v) {
-    kServerPort.write(v);
-    serverPort_ = v;
+    serverPort_.set(v);
 }
 
 void Chat_Class::setUsername(const QString& v) {
-    kUsername.write(v);
-    username_ = v;
+    username_.set(v);
 }
 
 void Chat_Class::setChatZeilen(qint16 v) {
-    kChatZeilen.write(v);
-    chatZeilen_ = v;
+    chatZeilen_.set(v);
 }
 
 void Chat_Class::setFloodSchutz(bool v) {
-    kFloodSchutz.write(v);
-    floodSchutz_ = v;
+    floodSchutz_.set(v);
 }
 
 void Chat_Class::Init_ChatServer() {
@@ -89,11 +86,11 @@ void Chat_Class::Init_ChatServer() {
     // The listen socket first, so that a bad setting cannot leave the server without it.
     load_listen_socket();
     try {
-        serverAktiv_ = strict_flag(kServerAktiv);
-        serverPort_ = kServerPort.read();
-        username_ = kUsername.read();
-        chatZeilen_ = kChatZeilen.read();
-        floodSchutz_ = strict_flag(kFloodSchutz);
+        serverAktiv_.keep(strict_flag(kServerAktiv));
+        serverPort_.load();
+        username_.load();
+        chatZeilen_.load();
+        floodSchutz_.keep(strict_flag(kFloodSchutz));
     } catch (const std::exception& e) {
         trace.fail(QString::fromStdString(e.what()));
         return;
@@ -161,7 +158,7 @@ void Chat_Class::restart_server() {
         } else {
             log_status(kName, QStringLiteral("Chat Server deactivated, cause Chatport Problems. ") +
                                   QString::number(port));
-            serverAktiv_ = false;
+            serverAktiv_.keep(false); // for this run only
             close_sockets();
         }
     } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chat/chat_tables.h"
+#include "core/setting.h"
 
 #include <QList>
 #include <QObject>
@@ -187,12 +188,12 @@ private:
     // operator or another address holds it.
     QString visitor_nickname(const QString& wanted, const QString& address);
 
-    // Stored properties.
-    bool serverAktiv_ = false;
-    qint32 serverPort_ = 0;
-    QString username_;
-    qint16 chatZeilen_ = 0;
-    bool floodSchutz_ = false;
+    // Stored properties; empty or zero until Init_ChatServer.
+    Stored<bool> serverAktiv_;
+    Stored<qint32> serverPort_;
+    Stored<QString> username_;
+    Stored<qint16> chatZeilen_;
+    Stored<bool> floodSchutz_;
 
     ChatTables tables_;
     qint32 renameCounter_ = 0;

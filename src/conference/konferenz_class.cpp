@@ -51,6 +51,10 @@ QString no_encoder(const QString& webcam) {
 
 } // namespace
 
+Konferenz_Class::Konferenz_Class(QObject* parent)
+    : QObject(parent), vorlage_(kVorlage), zielpfad_(kZielpfad), urlTeilnehmer_(kUrlTeilnehmer),
+      urlMeine_(kUrlMeine) {}
+
 QString Konferenz_Class::section() const {
     return QStringLiteral("Konferenz_Class ") + WebcamName;
 }
@@ -68,24 +72,24 @@ void Konferenz_Class::Init_Konferenz() {
     log_status(WebcamName, QStringLiteral("Initialisieren Konferenz Class ..."));
     const QString source = section() + QStringLiteral(" / Init_Konferenz");
 
-    vorlage_ = kVorlage.read(section(), default_vorlage());
+    vorlage_.load(section(), default_vorlage());
     if (!file_exists(vorlage_)) log_error(source, missing_template(vorlage_));
 
-    zielpfad_ = kZielpfad.read(section(), default_zielpfad());
+    zielpfad_.load(section(), default_zielpfad());
     if (!folder_exists(zielpfad_)) {
         // The program's own folder stands in for a stored one that has gone; the stored
         // setting stays, so the folder is used again once it is back.
         if (folder_exists(default_zielpfad()))
-            zielpfad_ = default_zielpfad();
+            zielpfad_.keep(default_zielpfad());
         else
             log_error(source, missing_folder(zielpfad_));
     }
 
-    urlTeilnehmer_ = kUrlTeilnehmer.read(section());
+    urlTeilnehmer_.load(section());
 
     const std::optional<QString> own = own_stream_address(WebcamName);
     if (!own) trace.fail(no_encoder(WebcamName));
-    urlMeine_ = kUrlMeine.read(section(), own.value_or(QString()));
+    urlMeine_.load(section(), own.value_or(QString()));
 
     make_zieldatei();
     clear_statuspanel();
@@ -96,8 +100,7 @@ void Konferenz_Class::set_Vorlage(const QString& path) {
         log_error(section() + QStringLiteral(" / Init_Konferenz"), missing_template(path));
         return;
     }
-    kVorlage.write(section(), path);
-    vorlage_ = path;
+    vorlage_.set(section(), path);
     make_zieldatei();
 }
 
@@ -106,18 +109,15 @@ void Konferenz_Class::set_Zielpfad(const QString& path) {
         log_error(section() + QStringLiteral(" / Init_Konferenz"), missing_folder(path));
         return;
     }
-    kZielpfad.write(section(), path);
-    zielpfad_ = path;
+    zielpfad_.set(section(), path);
 }
 
 void Konferenz_Class::set_url_Teilnehmer(const QString& url) {
-    kUrlTeilnehmer.write(section(), url);
-    urlTeilnehmer_ = url;
+    urlTeilnehmer_.set(section(), url);
 }
 
 void Konferenz_Class::set_url_Meine(const QString& url) {
-    kUrlMeine.write(section(), url);
-    urlMeine_ = url;
+    urlMeine_.set(section(), url);
 }
 
 QString Konferenz_Class::zielpfad_datei() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/setting.h"
 #include "core/webcam_identity.h"
 
 #include <QObject>
@@ -18,7 +19,7 @@
 class Konferenz_Class : public QObject, public WebcamIdentity {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    explicit Konferenz_Class(QObject* parent = nullptr);
 
     // The settings section and log source of this object.
     QString section() const;
@@ -62,9 +63,9 @@ public:
     void show_Konferenz(const std::function<void()>& openWindow);
 
 private:
-    QString vorlage_;
-    QString zielpfad_;
+    Stored<QString> vorlage_;
+    Stored<QString> zielpfad_;
     QString zieldatei_ = QStringLiteral("Konferenz.html");
-    QString urlTeilnehmer_;
-    QString urlMeine_;
+    Stored<QString> urlTeilnehmer_;
+    Stored<QString> urlMeine_;
 };

@@ -153,37 +153,51 @@ private:
 // write reports to the Error log, whose lines read the logs' own stored properties) sees
 // the object already as it will be stored. The file holds the same text either way. An
 // empty section (an owner that has no name yet) keeps the value in memory only.
+//
+// A property with a narrower range than its type names a fit, which set and load apply to
+// every value before they keep it (set writes the fitted value; load leaves the file as it
+// is):
+//
+//   qint32 not_negative(qint32 v) { return std::max<qint32>(0, v); }
+//   bitrate_(kPushBitrate, 0, not_negative)   // set(s, -5) keeps and writes 0
 template <typename T> class Stored {
 public:
-    explicit Stored(const Setting<T>& setting, T value = T{})
-        : setting_(&setting), value_(std::move(value)) {}
+    using Fit = T (*)(T);
+
+    explicit Stored(const Setting<T>& setting, T value = T{}, Fit fit = nullptr)
+        : setting_(&setting), fit_(fit), value_(fitted(std::move(value))) {}
 
     const T& get() const { return value_; }
     operator const T&() const { return value_; }
 
     // The value in memory, then in section.
     void set(const QString& section, const T& value) {
-        value_ = value;
+        value_ = fitted(value);
         if (!section.isEmpty()) setting_->write(section, value_);
     }
     // In the declared section (fixed or "Options").
     void set(const T& value) {
-        value_ = value;
+        value_ = fitted(value);
         setting_->write(value_);
     }
 
     // The stored value, or the default when the key is missing (reading never writes).
-    void load(const QString& section) { value_ = setting_->read(section); }
-    void load(const QString& section, const T& def) { value_ = setting_->read(section, def); }
-    void load() { value_ = setting_->read(); }
+    void load(const QString& section) { value_ = fitted(setting_->read(section)); }
+    void load(const QString& section, const T& def) {
+        value_ = fitted(setting_->read(section, def));
+    }
+    void load() { value_ = fitted(setting_->read()); }
 
-    // In memory only: a value the owner read by a stricter rule, or one that is not to be
-    // stored.
+    // In memory only, as given (no fit): a value the owner read by a stricter rule, or one
+    // that is not to be stored.
     void keep(const T& value) { value_ = value; }
 
     const Setting<T>& setting() const { return *setting_; }
 
 private:
+    T fitted(T value) const { return fit_ ? fit_(std::move(value)) : value; }
+
     const Setting<T>* setting_;
+    Fit fit_;
     T value_;
 };

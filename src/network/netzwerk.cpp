@@ -59,49 +59,46 @@ const QString Netzwerk::kDefaultEchoPage1 = QStringLiteral("http://checkip.amazo
 const QString Netzwerk::kDefaultEchoPage2 = QStringLiteral("https://api.ipify.org/");
 const QString Netzwerk::kFormerEchoPage2 = QStringLiteral("http://www.ipify.org/");
 
-Netzwerk::Netzwerk() : sources_(system_address_sources()), onlineProbe_(system_reports_online) {}
+Netzwerk::Netzwerk()
+    : onlineverbindung_(kOnlineverbindung), wievielteIp_(kWievielteIp), ipWebsite_(kIpWebsite),
+      autoOnline_(kAutoOnline), autoIpCheck_(kAutoIpCheck, true),
+      autoIpCheckWebsite_(kAutoIpCheckWebsite), aktIp_(kAktIp, kLoopback),
+      ipWebsiteCount_(kIpWebsiteCount), sources_(system_address_sources()),
+      onlineProbe_(system_reports_online) {}
 
 // --- Stored properties -------------------------------------------------------------------
 
 void Netzwerk::set_Onlineverbindung(const QString& v) {
-    onlineverbindung_ = v;
-    kOnlineverbindung.write(v);
+    onlineverbindung_.set(v);
 }
 
 void Netzwerk::set_wievielte_IP(qint16 v) {
-    wievielteIp_ = v;
-    kWievielteIp.write(v);
+    wievielteIp_.set(v);
 }
 
 void Netzwerk::set_IPWebsite(const QString& v) {
-    ipWebsite_ = v;
-    kIpWebsite.write(v);
+    ipWebsite_.set(v);
 }
 
 void Netzwerk::set_auto_online(bool v) {
-    autoOnline_ = v;
-    kAutoOnline.write(v);
+    autoOnline_.set(v);
 }
 
 void Netzwerk::set_auto_IPcheck(bool v) {
-    autoIpCheck_ = v;
-    kAutoIpCheck.write(v);
+    autoIpCheck_.set(v);
 }
 
 void Netzwerk::set_auto_IPcheck_website(bool v) {
-    autoIpCheckWebsite_ = v;
-    kAutoIpCheckWebsite.write(v);
+    autoIpCheckWebsite_.set(v);
 }
 
 void Netzwerk::set_akt_IP(const QString& v) {
-    aktIp_ = v;
-    kAktIp.write(v);
+    aktIp_.set(v);
     log_status(kOwner, QStringLiteral("setze aktuelle IP auf: ") + v);
 }
 
 void Netzwerk::set_IPWebsiteCount(qint16 v) {
-    ipWebsiteCount_ = v;
-    kIpWebsiteCount.write(v);
+    ipWebsiteCount_.set(v);
 }
 
 // --- Start-up ----------------------------------------------------------------------------
@@ -112,7 +109,7 @@ void Netzwerk::Init_Netzwerk() {
     lokalIp_ = kLoopback;
     lanName_ = get_PCName();
 
-    ipWebsiteCount_ = kIpWebsiteCount.read();
+    ipWebsiteCount_.load();
     if (ipWebsiteCount_ == 0) {
         add_ip_website(kDefaultEchoPage1);
         add_ip_website(kDefaultEchoPage2);
@@ -124,13 +121,13 @@ void Netzwerk::Init_Netzwerk() {
         add_ip_website(kDefaultEchoPage2);
     }
 
-    aktIp_ = kAktIp.read();
-    autoOnline_ = kAutoOnline.read();
-    autoIpCheck_ = kAutoIpCheck.read();
-    autoIpCheckWebsite_ = kAutoIpCheckWebsite.read();
-    onlineverbindung_ = kOnlineverbindung.read();
-    wievielteIp_ = kWievielteIp.read();
-    ipWebsite_ = kIpWebsite.read();
+    aktIp_.load();
+    autoOnline_.load();
+    autoIpCheck_.load();
+    autoIpCheckWebsite_.load();
+    onlineverbindung_.load();
+    wievielteIp_.load();
+    ipWebsite_.load();
     clear_statuspanel();
 }
 
@@ -181,9 +178,10 @@ QStringList Netzwerk::get_IPs() {
     // Choosing automatically: the last public address wins, else the first position. The
     // choice is not stored; the operator's own choice is.
     if (wievielteIp_ == 0) {
-        wievielteIp_ = 1;
+        qint16 chosen = 1;
         for (int i = 0; i < list.size(); ++i)
-            if (is_public_ip(list[i])) wievielteIp_ = qint16(i + 1);
+            if (is_public_ip(list[i])) chosen = qint16(i + 1);
+        wievielteIp_.keep(chosen);
     }
     return list;
 }
@@ -281,7 +279,7 @@ void Netzwerk::Auto_Set_InternetIP() {
         if (!answer.isEmpty() && answer != placeholder) candidate = answer;
     }
     if (candidate.isEmpty())
-        aktIp_ = kAktIp.read();
+        aktIp_.load();
     else
         set_akt_IP(candidate);
 }

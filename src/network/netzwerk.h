@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/setting.h"
 #include "core/state_record.h"
 #include "network/address_sources.h"
 
@@ -118,14 +119,15 @@ private:
     // The address in a fetched echo page, loopback with the Error line when it holds none.
     static QString ip_from_page(const QString& address, const PageFetch& page);
 
-    QString onlineverbindung_;
-    qint16 wievielteIp_ = 0;
-    QString ipWebsite_;
-    bool autoOnline_ = false;
-    bool autoIpCheck_ = true;
-    bool autoIpCheckWebsite_ = false;
-    QString aktIp_ = QStringLiteral("127.0.0.1");
-    qint16 ipWebsiteCount_ = 0;
+    // Before Init_Netzwerk the declared defaults.
+    Stored<QString> onlineverbindung_;
+    Stored<qint16> wievielteIp_;
+    Stored<QString> ipWebsite_;
+    Stored<bool> autoOnline_;
+    Stored<bool> autoIpCheck_;
+    Stored<bool> autoIpCheckWebsite_;
+    Stored<QString> aktIp_;
+    Stored<qint16> ipWebsiteCount_;
     QString lokalIp_ = QStringLiteral("127.0.0.1");
     QString lanName_;
 

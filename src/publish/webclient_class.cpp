@@ -64,6 +64,16 @@ bool on_air(const EncoderView& encoder) {
 
 } // namespace
 
+WebClient_Class::WebClient_Class(QObject* parent)
+    : QObject(parent), vorlage_(kVorlage), zielpfad_(kZielpfad), zieldatei_(kZieldatei),
+      optionAnzeige_(kOptionAnzeige), optionAdresse_(kOptionAdresse, 2),
+      optionGroesse_(kOptionGroesse), groesseBreite_(kGroesseBreite, 320),
+      groesseHoehe_(kGroesseHoehe, 240), withChat_(kWithChat), autoGenerate_(kAutoGenerate, true),
+      autoUpload_(kAutoUpload), autoOffline_(kAutoOffline), ftpCloselog_(kFTPcloselog, true),
+      ftpPassiv_(kFTPpassiv), ftpTls_(kFTPtls), ftpHost_(kFTPhost), ftpPort_(kFTPport, 21),
+      ftpUser_(kFTPuser), ftpOffline_(kFTPoffline), ftpQuelle_(kFTPquelle),
+      ftpZielpfad_(kFTPzielpfad, QStringLiteral("/")), ftpZieldatei_(kFTPzieldatei) {}
+
 WebClient_Class::~WebClient_Class() {
     unregister_webclient_view(this);
 }
@@ -93,44 +103,44 @@ void WebClient_Class::Init_WebClient() {
     register_webclient_view(this);
     const QString s = section();
 
-    vorlage_ = kVorlage.read(s, defaultVorlage());
+    vorlage_.load(s, defaultVorlage());
     if (!file_exists(vorlage_))
         log_error(errorSource, QStringLiteral("Die Vorlage '") + vorlage_ +
                                    QStringLiteral("'für den WebClient existiert nicht !"));
-    zielpfad_ = kZielpfad.read(s, defaultZielpfad());
+    zielpfad_.load(s, defaultZielpfad());
     if (!folder_exists(zielpfad_)) {
         if (folder_exists(defaultZielpfad()))
-            zielpfad_ = defaultZielpfad();
+            zielpfad_.keep(defaultZielpfad());
         else
             log_error(errorSource, QStringLiteral("Der Zielpfad '") + zielpfad_ +
                                        QStringLiteral("'für den WebClient existiert nicht !"));
     }
     make_zieldatei();
 
-    optionAnzeige_ = kOptionAnzeige.read(s);
-    optionAdresse_ = kOptionAdresse.read(s);
-    optionGroesse_ = kOptionGroesse.read(s);
-    groesseBreite_ = kGroesseBreite.read(s);
-    groesseHoehe_ = kGroesseHoehe.read(s);
-    withChat_ = kWithChat.read(s);
-    autoGenerate_ = kAutoGenerate.read(s);
-    autoUpload_ = kAutoUpload.read(s);
-    autoOffline_ = kAutoOffline.read(s);
+    optionAnzeige_.load(s);
+    optionAdresse_.load(s);
+    optionGroesse_.load(s);
+    groesseBreite_.load(s);
+    groesseHoehe_.load(s);
+    withChat_.load(s);
+    autoGenerate_.load(s);
+    autoUpload_.load(s);
+    autoOffline_.load(s);
 
     log_status(kTavi, QStringLiteral("initialisieren FTP-Client für ") + WebcamName);
     if (site_transfer().init_FTPLog) site_transfer().init_FTPLog(WebcamName, WebcamIndex);
 
-    ftpCloselog_ = kFTPcloselog.read(s);
-    ftpPassiv_ = kFTPpassiv.read(s);
-    ftpTls_ = kFTPtls.read(s);
-    ftpHost_ = kFTPhost.read(s);
-    ftpPort_ = kFTPport.read(s);
-    ftpUser_ = kFTPuser.read(s);
+    ftpCloselog_.load(s);
+    ftpPassiv_.load(s);
+    ftpTls_.load(s);
+    ftpHost_.load(s);
+    ftpPort_.load(s);
+    ftpUser_.load(s);
     password_.load(s); // the keyring answers later; the start does not wait for it
-    ftpOffline_ = kFTPoffline.read(
+    ftpOffline_.load(
         s, path_join(shipped_path(QStringLiteral("Templates")), QStringLiteral("offline.wmv")));
-    ftpZielpfad_ = kFTPzielpfad.read(s);
-    ftpZieldatei_ = kFTPzieldatei.read(s, zieldatei_);
+    ftpZielpfad_.load(s);
+    ftpZieldatei_.load(s, zieldatei_);
 
     log_status(kTavi, QStringLiteral("initialisieren Netzwerkkomunikation mit Webclient für ") +
                           WebcamName);
@@ -150,8 +160,7 @@ void WebClient_Class::setVorlage(const QString& v) {
                       QStringLiteral("'für den WebClient existiert nicht !"));
         return;
     }
-    vorlage_ = v;
-    kVorlage.write(section(), v);
+    vorlage_.set(section(), v);
     make_zieldatei();
 }
 
@@ -162,44 +171,97 @@ void WebClient_Class::setZielpfad(const QString& v) {
                       QStringLiteral("'für den WebClient existiert nicht !"));
         return;
     }
-    zielpfad_ = v;
-    kZielpfad.write(section(), v);
+    zielpfad_.set(section(), v);
     make_zieldatei();
 }
 
-#define TAVI_SETTER(Name, member, setting, Type)                                                   \
-    void WebClient_Class::set##Name(Type v) {                                                      \
-        member = v;                                                                                \
-        setting.write(section(), v);                                                               \
-    }
-TAVI_SETTER(Zieldatei, zieldatei_, kZieldatei, const QString&)
-TAVI_SETTER(Option_Anzeige, optionAnzeige_, kOptionAnzeige, qint16)
-TAVI_SETTER(Option_Adresse, optionAdresse_, kOptionAdresse, qint16)
-TAVI_SETTER(Option_Groesse, optionGroesse_, kOptionGroesse, qint16)
-TAVI_SETTER(Groesse_Breite, groesseBreite_, kGroesseBreite, qint16)
-TAVI_SETTER(Groesse_Hoehe, groesseHoehe_, kGroesseHoehe, qint16)
-TAVI_SETTER(WithChat, withChat_, kWithChat, bool)
-TAVI_SETTER(Auto_generate, autoGenerate_, kAutoGenerate, bool)
-TAVI_SETTER(Auto_upload, autoUpload_, kAutoUpload, bool)
-TAVI_SETTER(Auto_offline, autoOffline_, kAutoOffline, bool)
-TAVI_SETTER(FTPcloselog, ftpCloselog_, kFTPcloselog, bool)
-TAVI_SETTER(FTPpassiv, ftpPassiv_, kFTPpassiv, bool)
-TAVI_SETTER(FTPtls, ftpTls_, kFTPtls, bool)
-TAVI_SETTER(FTPhost, ftpHost_, kFTPhost, const QString&)
-TAVI_SETTER(FTPport, ftpPort_, kFTPport, qint32)
-TAVI_SETTER(FTPuser, ftpUser_, kFTPuser, const QString&)
-TAVI_SETTER(FTPoffline, ftpOffline_, kFTPoffline, const QString&)
-TAVI_SETTER(FTPquelle, ftpQuelle_, kFTPquelle, const QString&)
-TAVI_SETTER(FTPzielpfad, ftpZielpfad_, kFTPzielpfad, const QString&)
-TAVI_SETTER(FTPzieldatei, ftpZieldatei_, kFTPzieldatei, const QString&)
-#undef TAVI_SETTER
+void WebClient_Class::setZieldatei(const QString& v) {
+    zieldatei_.set(section(), v);
+}
+
+void WebClient_Class::setOption_Anzeige(qint16 v) {
+    optionAnzeige_.set(section(), v);
+}
+
+void WebClient_Class::setOption_Adresse(qint16 v) {
+    optionAdresse_.set(section(), v);
+}
+
+void WebClient_Class::setOption_Groesse(qint16 v) {
+    optionGroesse_.set(section(), v);
+}
+
+void WebClient_Class::setGroesse_Breite(qint16 v) {
+    groesseBreite_.set(section(), v);
+}
+
+void WebClient_Class::setGroesse_Hoehe(qint16 v) {
+    groesseHoehe_.set(section(), v);
+}
+
+void WebClient_Class::setWithChat(bool v) {
+    withChat_.set(section(), v);
+}
+
+void WebClient_Class::setAuto_generate(bool v) {
+    autoGenerate_.set(section(), v);
+}
+
+void WebClient_Class::setAuto_upload(bool v) {
+    autoUpload_.set(section(), v);
+}
+
+void WebClient_Class::setAuto_offline(bool v) {
+    autoOffline_.set(section(), v);
+}
+
+void WebClient_Class::setFTPcloselog(bool v) {
+    ftpCloselog_.set(section(), v);
+}
+
+void WebClient_Class::setFTPpassiv(bool v) {
+    ftpPassiv_.set(section(), v);
+}
+
+void WebClient_Class::setFTPtls(bool v) {
+    ftpTls_.set(section(), v);
+}
+
+void WebClient_Class::setFTPhost(const QString& v) {
+    ftpHost_.set(section(), v);
+}
+
+void WebClient_Class::setFTPport(qint32 v) {
+    ftpPort_.set(section(), v);
+}
+
+void WebClient_Class::setFTPuser(const QString& v) {
+    ftpUser_.set(section(), v);
+}
+
+void WebClient_Class::setFTPoffline(const QString& v) {
+    ftpOffline_.set(section(), v);
+}
+
+void WebClient_Class::setFTPquelle(const QString& v) {
+    ftpQuelle_.set(section(), v);
+}
+
+void WebClient_Class::setFTPzielpfad(const QString& v) {
+    ftpZielpfad_.set(section(), v);
+}
+
+void WebClient_Class::setFTPzieldatei(const QString& v) {
+    ftpZieldatei_.set(section(), v);
+}
 
 // --- Operations ---------------------------------------------------------------------------
 
 void WebClient_Class::make_zieldatei() {
     Trace trace(section(), QStringLiteral("make_zieldatei"));
-    zieldatei_ = webpage::page_file_name(vorlage_, WebcamName);
-    ftpQuelle_ = path_join(zielpfad_, zieldatei_);
+    // Both in memory only, derived again at every start (their setters store them).
+    zieldatei_.keep(webpage::page_file_name(vorlage_, WebcamName));
+    ftpQuelle_.keep(path_join(zielpfad_, zieldatei_));
 }
 
 void WebClient_Class::init_Urls() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/encoder_partners.h"
+#include "core/setting.h"
 #include "core/webcam_identity.h"
 #include "core/webclient_view.h"
 #include "publish/ftp_password.h"
@@ -32,7 +33,7 @@ class WebClient_Class : public QObject,
                         public WebClientView {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    explicit WebClient_Class(QObject* parent = nullptr);
     ~WebClient_Class() override;
 
     // The settings section and log source: "WebClient_Class " + webcam name.
@@ -141,28 +142,29 @@ private:
     QString defaultVorlage() const;
     QString defaultZielpfad() const;
 
-    QString vorlage_;
-    QString zielpfad_;
-    QString zieldatei_;
-    qint16 optionAnzeige_ = 0;
-    qint16 optionAdresse_ = 2;
-    qint16 optionGroesse_ = 0;
-    qint16 groesseBreite_ = 320;
-    qint16 groesseHoehe_ = 240;
-    bool withChat_ = false;
-    bool autoGenerate_ = true;
-    bool autoUpload_ = false;
-    bool autoOffline_ = false;
-    bool ftpCloselog_ = true;
-    bool ftpPassiv_ = false;
-    bool ftpTls_ = false;
-    QString ftpHost_;
-    qint32 ftpPort_ = 21;
-    QString ftpUser_;
-    QString ftpOffline_;
-    QString ftpQuelle_;
-    QString ftpZielpfad_ = QStringLiteral("/");
-    QString ftpZieldatei_;
+    // Until Init_WebClient the declared defaults (the paths empty).
+    Stored<QString> vorlage_;
+    Stored<QString> zielpfad_;
+    Stored<QString> zieldatei_;
+    Stored<qint16> optionAnzeige_;
+    Stored<qint16> optionAdresse_;
+    Stored<qint16> optionGroesse_;
+    Stored<qint16> groesseBreite_;
+    Stored<qint16> groesseHoehe_;
+    Stored<bool> withChat_;
+    Stored<bool> autoGenerate_;
+    Stored<bool> autoUpload_;
+    Stored<bool> autoOffline_;
+    Stored<bool> ftpCloselog_;
+    Stored<bool> ftpPassiv_;
+    Stored<bool> ftpTls_;
+    Stored<QString> ftpHost_;
+    Stored<qint32> ftpPort_;
+    Stored<QString> ftpUser_;
+    Stored<QString> ftpOffline_;
+    Stored<QString> ftpQuelle_;
+    Stored<QString> ftpZielpfad_;
+    Stored<QString> ftpZieldatei_;
     FtpPassword password_;
 
     QString urlLokal_;

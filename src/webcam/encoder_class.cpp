@@ -68,14 +68,6 @@ template <typename T> T strict(const Setting<T>& setting, const QString& section
     return T(*value);
 }
 
-// A setter's usual work, in Stored<T>'s order (core/setting.h): the value in memory, then
-// the key.
-template <typename T, typename V>
-void store(const QString& section, const Setting<T>& setting, T& member, const V& value) {
-    member = T(value);
-    setting.write(section, member);
-}
-
 // Creates one folder level; false when it is missing afterwards.
 bool make_folder(const QString& path) {
     if (QFileInfo(path).isDir()) return true;
@@ -92,7 +84,16 @@ Encoder_Class::Windows& Encoder_Class::windows() {
 
 Encoder_Class::Encoder_Class(QObject* parent)
     : QObject(parent), engine_(std::make_unique<media::MediaEngine>()),
-      push_(new EncoderPush(this)), sources_(std::make_unique<EncoderSources>(*this, *engine_)) {
+      push_(new EncoderPush(this)), sources_(std::make_unique<EncoderSources>(*this, *engine_)),
+      tvInput_(kTVInput), tvKanal_(kTVKanal), autostart_(kAutostart), autowach_(kAutowach),
+      autowachtage_(kAutowachtage), optimization_(kOptimization), profilDirIndex_(kProfilDirIndex),
+      descTitle_(kDescTitle), descAuthor_(kDescAuthor), descCopyright_(kDescCopyright),
+      descDescription_(kDescDescription), descRating_(kDescRating), encodeVideo_(kEncodeVideo),
+      encodeAudio_(kEncodeAudio), encodeDatei_(kEncodeDatei),
+      encodeDateiSchleife_(kEncodeDateiSchleife), videoDriver_(kVideoDriver),
+      audioDriver_(kAudioDriver), dateiDriver_(kDateiDriver), profile_(kProfile),
+      pullPort_(kPullPort), audioVideoPfad_(kAudioVideoPfad),
+      audioVideoFilename_(kAudioVideoFilename), fileDuration_(kFileDuration), fileSize_(kFileSize) {
     connectEngine();
     register_encoder_view(this);
 }
@@ -119,125 +120,123 @@ void Encoder_Class::setPartners(EncoderFilters* filters, EncoderWebPage* page) {
 void Encoder_Class::loadSettings() {
     const QString s = section();
     push_->load(s);
-    profilDirIndex_ = strict(kProfilDirIndex, s, qint16(1));
-    descAuthor_ = kDescAuthor.read(s);
-    descCopyright_ = kDescCopyright.read(
+    profilDirIndex_.keep(strict(kProfilDirIndex, s, qint16(1)));
+    descAuthor_.load(s);
+    descCopyright_.load(
         s, language_default(kDefaultCopyright,
                             QStringLiteral("Copyright (c) beim Betreiber der Kamera")));
-    descDescription_ = kDescDescription.read(
-        s, language_default(kDefaultDescription,
-                            QStringLiteral("Tavi – Webcam-Übertragung für Linux")));
-    descRating_ = kDescRating.read(s);
-    descTitle_ = kDescTitle.read(s, s);
+    descDescription_.load(s,
+                          language_default(kDefaultDescription,
+                                           QStringLiteral("Tavi – Webcam-Übertragung für Linux")));
+    descRating_.load(s);
+    descTitle_.load(s, s);
 
-    encodeVideo_ = kEncodeVideo.read(s);
-    encodeAudio_ = kEncodeAudio.read(s);
-    encodeDatei_ = kEncodeDatei.read(s);
-    encodeDateiSchleife_ = kEncodeDateiSchleife.read(s);
+    encodeVideo_.load(s);
+    encodeAudio_.load(s);
+    encodeDatei_.load(s);
+    encodeDateiSchleife_.load(s);
 
-    videoDriver_ = kVideoDriver.read(s);
-    audioDriver_ = kAudioDriver.read(s);
-    dateiDriver_ = kDateiDriver.read(s, shipped_path(QStringLiteral("Templates/Sample.wmv")));
-    profile_ = kProfile.read(s);
+    videoDriver_.load(s);
+    audioDriver_.load(s);
+    dateiDriver_.load(s, shipped_path(QStringLiteral("Templates/Sample.wmv")));
+    profile_.load(s);
 
-    pullPort_ = strict(kPullPort, s, qint32(8080 + WebcamIndex));
+    pullPort_.keep(strict(kPullPort, s, qint32(8080 + WebcamIndex)));
 
-    audioVideoPfad_ = kAudioVideoPfad.read(s, path_join(recordings_folder(), WebcamName));
+    audioVideoPfad_.load(s, path_join(recordings_folder(), WebcamName));
     if (!make_folder(audioVideoPfad_))
         throw std::runtime_error(
-            QStringLiteral("Path not found: %1").arg(audioVideoPfad_).toStdString());
+            QStringLiteral("Path not found: %1").arg(audioVideoPfad_.get()).toStdString());
 
-    fileDuration_ = strict(kFileDuration, s, qint32(60));
-    fileSize_ = strict(kFileSize, s, qint32(4096));
+    fileDuration_.keep(strict(kFileDuration, s, qint32(60)));
+    fileSize_.keep(strict(kFileSize, s, qint32(4096)));
 
-    optimization_ = kOptimization.read(s);
-    autowach_ = kAutowach.read(s);
-    autowachtage_ = strict(kAutowachtage, s, qint16(0));
-    autostart_ = kAutostart.read(s);
+    optimization_.load(s);
+    autowach_.load(s);
+    autowachtage_.keep(strict(kAutowachtage, s, qint16(0)));
+    autostart_.load(s);
     if (autowach_) session_ = true;
 
-    tvInput_ = kTVInput.read(s);
-    tvKanal_ = kTVKanal.read(s);
+    tvInput_.load(s);
+    tvKanal_.load(s);
 }
 
 void Encoder_Class::setTVInput(qint16 v) {
-    store(section(), kTVInput, tvInput_, v);
+    tvInput_.set(section(), v);
 }
 
 void Encoder_Class::setTVKanal(qint16 v) {
-    store(section(), kTVKanal, tvKanal_, v);
+    tvKanal_.set(section(), v);
 }
 
 void Encoder_Class::setAutostart(bool on) {
-    store(section(), kAutostart, autostart_, on);
+    autostart_.set(section(), on);
 }
 
 void Encoder_Class::setAutowach(bool on) {
-    kAutowach.write(section(), on);
-    autowach_ = on;
+    autowach_.set(section(), on);
     if (on) session_ = true; // without a state display
 }
 
 void Encoder_Class::setAutowachtage(qint16 v) {
-    store(section(), kAutowachtage, autowachtage_, v);
+    autowachtage_.set(section(), v);
 }
 
 void Encoder_Class::setOptimization(qint16 v) {
-    store(section(), kOptimization, optimization_, v);
+    optimization_.set(section(), v);
 }
 
 void Encoder_Class::setProfilDirIndex(qint16 v) {
-    store(section(), kProfilDirIndex, profilDirIndex_, v);
+    profilDirIndex_.set(section(), v);
 }
 
 void Encoder_Class::setDesc_Title(const QString& v) {
-    store(section(), kDescTitle, descTitle_, v);
+    descTitle_.set(section(), v);
 }
 
 void Encoder_Class::setDesc_Author(const QString& v) {
-    store(section(), kDescAuthor, descAuthor_, v);
+    descAuthor_.set(section(), v);
 }
 
 void Encoder_Class::setDesc_Copyright(const QString& v) {
-    store(section(), kDescCopyright, descCopyright_, v);
+    descCopyright_.set(section(), v);
 }
 
 void Encoder_Class::setDesc_Description(const QString& v) {
-    store(section(), kDescDescription, descDescription_, v);
+    descDescription_.set(section(), v);
 }
 
 void Encoder_Class::setDesc_Rating(const QString& v) {
-    store(section(), kDescRating, descRating_, v);
+    descRating_.set(section(), v);
 }
 
 void Encoder_Class::setEncode_Video(bool on) {
-    store(section(), kEncodeVideo, encodeVideo_, on);
+    encodeVideo_.set(section(), on);
 }
 
 void Encoder_Class::setEncode_Audio(bool on) {
-    store(section(), kEncodeAudio, encodeAudio_, on);
+    encodeAudio_.set(section(), on);
 }
 
 void Encoder_Class::setEncode_Datei(bool on) {
-    store(section(), kEncodeDatei, encodeDatei_, on);
+    encodeDatei_.set(section(), on);
 }
 
 void Encoder_Class::setEncode_Datei_Schleife(bool on) {
-    store(section(), kEncodeDateiSchleife, encodeDateiSchleife_, on);
+    encodeDateiSchleife_.set(section(), on);
 }
 
 void Encoder_Class::setVideoDriver(const QString& v) {
-    store(section(), kVideoDriver, videoDriver_, v);
+    videoDriver_.set(section(), v);
 }
 
 void Encoder_Class::setAudioDriver(const QString& v) {
-    store(section(), kAudioDriver, audioDriver_, v);
+    audioDriver_.set(section(), v);
 }
 
 void Encoder_Class::setDateiDriver(const QString& path) {
     if (QFileInfo(path).isFile()) {
-        kDateiDriver.write(section(), path);
-        dateiDriver_ = path;
+        dateiDriver_.set(section(), path);
         return;
     }
     if (!encodeDatei_) return;
@@ -246,13 +245,16 @@ void Encoder_Class::setDateiDriver(const QString& path) {
 }
 
 void Encoder_Class::setProfile(const QString& v) {
-    store(section(), kProfile, profile_, v);
+    profile_.set(section(), v);
 }
 
 void Encoder_Class::setPull_Port(qint32 v) {
-    store(section(), kPullPort, pullPort_, v);
+    pullPort_.set(section(), v);
 }
 
+// The one setter that stores a value it may not take: the folder is written as given, so
+// that the next start tries it again, while a folder that cannot be made leaves the one in
+// use.
 void Encoder_Class::setAudioVideoPfad(const QString& v) {
     kAudioVideoPfad.write(section(), v);
     if (!make_folder(v)) {
@@ -260,19 +262,19 @@ void Encoder_Class::setAudioVideoPfad(const QString& v) {
                   QStringLiteral("Path not found: ") + v);
         return;
     }
-    audioVideoPfad_ = v;
+    audioVideoPfad_.keep(v);
 }
 
 void Encoder_Class::setAudioVideoFilename(const QString& v) {
-    store(section(), kAudioVideoFilename, audioVideoFilename_, v);
+    audioVideoFilename_.set(section(), v);
 }
 
 void Encoder_Class::setFileDuration(qint32 v) {
-    store(section(), kFileDuration, fileDuration_, v);
+    fileDuration_.set(section(), v);
 }
 
 void Encoder_Class::setFileSize(qint32 v) {
-    store(section(), kFileSize, fileSize_, v);
+    fileSize_.set(section(), v);
 }
 
 void Encoder_Class::setSession(bool on) {

@@ -4,6 +4,7 @@
 #include "core/encoder_view.h"
 #include "core/preview_target.h"
 #include "core/profile_info.h"
+#include "core/setting.h"
 #include "core/webcam_identity.h"
 #include "webcam/encoder_statistics.h"
 #include "webcam/viewer_list.h"
@@ -217,30 +218,30 @@ private:
     quint64 previewSession_ = 0; // feeds of an earlier session show nothing
 
     // Empty or zero until loaded: a loading that stops at a bad value leaves the rest so.
-    qint16 tvInput_ = 0;
-    qint16 tvKanal_ = 0;
-    bool autostart_ = false;
-    bool autowach_ = false;
-    qint16 autowachtage_ = 0;
-    qint16 optimization_ = 0;
-    qint16 profilDirIndex_ = 0;
-    QString descTitle_;
-    QString descAuthor_;
-    QString descCopyright_;
-    QString descDescription_;
-    QString descRating_;
-    bool encodeVideo_ = false;
-    bool encodeAudio_ = false;
-    bool encodeDatei_ = false;
-    bool encodeDateiSchleife_ = false;
-    QString videoDriver_;
-    QString audioDriver_;
-    QString dateiDriver_;
-    QString profile_;
-    qint32 pullPort_ = 0;
-    QString audioVideoPfad_;
-    QString audioVideoFilename_;
-    qint32 fileDuration_ = 0;
-    qint32 fileSize_ = 0;
+    Stored<qint16> tvInput_;
+    Stored<qint16> tvKanal_;
+    Stored<bool> autostart_;
+    Stored<bool> autowach_;
+    Stored<qint16> autowachtage_;
+    Stored<qint16> optimization_;
+    Stored<qint16> profilDirIndex_;
+    Stored<QString> descTitle_;
+    Stored<QString> descAuthor_;
+    Stored<QString> descCopyright_;
+    Stored<QString> descDescription_;
+    Stored<QString> descRating_;
+    Stored<bool> encodeVideo_;
+    Stored<bool> encodeAudio_;
+    Stored<bool> encodeDatei_;
+    Stored<bool> encodeDateiSchleife_;
+    Stored<QString> videoDriver_;
+    Stored<QString> audioDriver_;
+    Stored<QString> dateiDriver_;
+    Stored<QString> profile_;
+    Stored<qint32> pullPort_;
+    Stored<QString> audioVideoPfad_;
+    Stored<QString> audioVideoFilename_;
+    Stored<qint32> fileDuration_;
+    Stored<qint32> fileSize_;
     bool session_ = false;
 };

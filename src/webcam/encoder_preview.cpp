@@ -38,7 +38,7 @@ void Encoder_Class::Make_Preview(PreviewTarget* target) {
     bool done = makePreviewOnce(target, &code, &text);
     if (!done && code == media::error::InvalidInputFps) {
         // The source rejects the optimisation: once more with the standard one (not stored).
-        optimization_ = 1;
+        optimization_.keep(1);
         engine_->setOptimization(optimization_);
         sources_->Refresh_Video();
         if (encodeDatei_) sources_->Refresh_Datei(); // the file source stays the picture's source

@@ -11,6 +11,8 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <algorithm>
+
 #include <thread>
 
 namespace {
@@ -26,21 +28,27 @@ const Setting<bool> kPushAktiv{"mvarPush_Aktiv", false};
 const Setting<QString> kPushAdresse{"mvarPush_Adresse", QString()};
 const Setting<qint32> kPushBitrate{"mvarPush_Bitrate", 0}; // kbit/s, 0: the profile's
 
+qint32 not_negative(qint32 kbits) {
+    return std::max<qint32>(0, kbits);
+}
+
 } // namespace
 
 EncoderPush::EncoderPush(QObject* parent)
-    : QObject(parent), key_("mvarPush_Schluessel", QStringLiteral("Stream-Schlüssel"),
-                            QStringLiteral("Weiterleitung")) {}
+    : QObject(parent), enabled_(kPushAktiv), address_(kPushAdresse),
+      videoBitrate_(kPushBitrate, 0, not_negative),
+      key_("mvarPush_Schluessel", QStringLiteral("Stream-Schlüssel"),
+           QStringLiteral("Weiterleitung")) {}
 
 EncoderPush::~EncoderPush() = default;
 
 void EncoderPush::load(const QString& section) {
     section_ = section;
-    enabled_ = kPushAktiv.read(section_);
-    address_ = kPushAdresse.read(section_);
-    videoBitrate_ = std::max<qint32>(0, kPushBitrate.read(section_));
+    enabled_.load(section_);
+    address_.load(section_);
+    videoBitrate_.load(section_);
     // The keyring is asked only for a push that has an address.
-    if (!address_.isEmpty()) loadKey();
+    if (!address_.get().isEmpty()) loadKey();
 }
 
 void EncoderPush::loadKey() {
@@ -50,19 +58,15 @@ void EncoderPush::loadKey() {
 }
 
 void EncoderPush::setEnabled(bool on) {
-    kPushAktiv.write(section_, on);
-    enabled_ = on;
+    enabled_.set(section_, on);
 }
 
 void EncoderPush::setAddress(const QString& address) {
-    const QString a = address.trimmed();
-    kPushAdresse.write(section_, a);
-    address_ = a;
+    address_.set(section_, address.trimmed());
 }
 
 void EncoderPush::setVideoBitrate(qint32 kbits) {
-    videoBitrate_ = std::max<qint32>(0, kbits);
-    kPushBitrate.write(section_, videoBitrate_);
+    videoBitrate_.set(section_, kbits);
 }
 
 QString EncoderPush::key() const {
@@ -89,7 +93,7 @@ void EncoderPush::apply(media::MediaEngine& engine) {
     const QString u = url();
     const media::PushAddress parsed = media::parsePushUrl(u);
     QString why;
-    if (address_.isEmpty())
+    if (address_.get().isEmpty())
         why = QStringLiteral("keine Adresse");
     else if (key_.value().trimmed().isEmpty())
         why = QStringLiteral("kein Stream-Schlüssel");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/kept_secret.h"
+#include "core/setting.h"
 #include "platform/media/media_statistics.h"
 
 #include <QObject>
@@ -73,9 +74,9 @@ private:
     void loadKey();
 
     QString section_;
-    bool enabled_ = false;
-    QString address_;
-    qint32 videoBitrate_ = 0;
+    Stored<bool> enabled_;
+    Stored<QString> address_;
+    Stored<qint32> videoBitrate_; // never negative
     KeptSecret key_;
     bool keyLoaded_ = false;
     State state_ = State::Off;

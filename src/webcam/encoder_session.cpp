@@ -82,8 +82,8 @@ void Encoder_Class::starte_Encoder() {
     // The recording file.
     bool record = session_;
     if (session_) {
-        if (audioVideoFilename_.isEmpty())
-            audioVideoFilename_ = new_recording_path(audioVideoPfad_); // not stored
+        if (audioVideoFilename_.get().isEmpty())
+            audioVideoFilename_.keep(new_recording_path(audioVideoPfad_)); // not stored
         const QString file = audioVideoFilename_;
         if (file.right(3).toUpper() != QStringLiteral("WMV"))
             log_error(section() + QStringLiteral(" / starte_Encoder"),

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -258,4 +259,32 @@ TEST(Stored, TheValueIsAssignedBeforeItIsWritten) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], 2);
     EXPECT_EQ(stored.get(), 2);
+}
+
+TEST(Stored, AFitNarrowsEveryValueSetOrLoadedButNotTheFile) {
+    const Setting<qint32> rate{"rate", 5};
+    const auto not_negative = [](qint32 v) { return std::max<qint32>(0, v); };
+    struct Case {
+        const char* stored; // nullptr: the key is missing
+        qint32 loaded;
+        qint32 set;
+        qint32 kept;
+        const char* written;
+    };
+    for (const Case& c : std::vector<Case>{{nullptr, 5, 7, 7, "7"},
+                                           {"-3", 0, -1, 0, "0"},
+                                           {"12", 12, 0, 0, "0"},
+                                           {"x", 0, -2147483647 - 1, 0, "0"}}) {
+        TempEnv env;
+        if (c.stored) save_setting(kSection, "rate", QString::fromUtf8(c.stored));
+        Stored<qint32> stored{rate, -9, not_negative};
+        EXPECT_EQ(stored.get(), 0) << "the initial value is fitted too";
+        stored.load(kSection);
+        EXPECT_EQ(stored.get(), c.loaded) << (c.stored ? c.stored : "(missing)");
+        // Loading leaves the stored text as it was, even where the fit changed the value.
+        EXPECT_EQ(raw("rate"), c.stored ? QString::fromUtf8(c.stored) : kMissing);
+        stored.set(kSection, c.set);
+        EXPECT_EQ(stored.get(), c.kept) << c.set;
+        EXPECT_EQ(raw("rate"), QString::fromUtf8(c.written)) << c.set;
+    }
 }
