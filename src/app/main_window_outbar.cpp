@@ -68,59 +68,57 @@ void Tavi_MDI::buildOutbar() {
 void Tavi_MDI::connectRegistry() {
     Controller_Class& registry = controller();
     registry.setOutbar(outbarModel_);
-    registry.view().add_webcam_panels = [this](int slot, int k, const QString& name) {
-        addWebcamPanels(slot, k, name);
-    };
-    registry.view().place_progress_bar = [this](int bar, int panel) {
-        placeProgressBar(bar, panel);
-    };
-    registry.view().set_progress = [this](int bar, int value) {
-        set_progress_value(progressBars_.value(bar), value);
-    };
-    registry.view().step_progress = [this](int bar, int step) {
-        step_progress(progressBars_.value(bar), step);
-    };
-    registry.openers().administration = [this] { open_admin_window(*this); };
+    disconnect(&registry, nullptr, this, nullptr); // connected once, also when called again
+    connect(&registry, &Controller_Class::addWebcamPanels, this, &Tavi_MDI::addWebcamPanels);
+    connect(&registry, &Controller_Class::placeProgressBar, this, &Tavi_MDI::placeProgressBar);
+    connect(&registry, &Controller_Class::setProgress, this,
+            [this](int bar, int value) { set_progress_value(progressBars_.value(bar), value); });
+    connect(&registry, &Controller_Class::stepProgress, this,
+            [this](int bar, int step) { step_progress(progressBars_.value(bar), step); });
+    connect(&registry, &Controller_Class::openAdministration, this,
+            [this] { open_admin_window(*this); });
     heartbeat_->hooks().encoders = [] { controller().heartbeat_encoders(); };
-    registry.openers().allgemeines = [this] { open_allgemein_window(*this); };
-    registry.openers().network = [this] { open_netzwerk_window(*this); };
+    connect(&registry, &Controller_Class::openAllgemeines, this,
+            [this] { open_allgemein_window(*this); });
+    connect(&registry, &Controller_Class::openNetwork, this,
+            [this] { open_netzwerk_window(*this); });
     system_check_chat_server() = {
         [] { return int(chat().ListenPort()); }, [] { return chat().ServerAktiv(); },
         [](bool on) { chat().setServerAktiv(on); }, [] { chat().apply_settings(); }};
-    registry.openers().online_update = [this] { open_update_window(*this); };
+    connect(&registry, &Controller_Class::openOnlineUpdate, this,
+            [this] { open_update_window(*this); });
     // A webcam band's items: the encoder's windows (open_webcam_item) and the windows of
     // the webcam's other objects.
-    registry.openers().webcam_window = [this](const QString& webcam, LangCaption item) {
-        switch (item) {
-        case LangCaption::T_Konferenz:
-            if (Konferenz_Class* k = controller().Finde_Item3(webcam))
-                open_konferenz_window(*this, *k);
-            break;
-        case LangCaption::T_Grabber:
-            show_grabber_window(*this, webcam);
-            break;
-        case LangCaption::T_WebClient:
-            if (WebClient_Class* client = controller().Finde_Item2(webcam))
-                client->Show_WebClient();
-            break;
-        default:
-            open_webcam_item(controller(), webcam, item);
-            break;
-        }
-    };
+    connect(&registry, &Controller_Class::openWebcamWindow, this,
+            [this](const QString& webcam, LangCaption item) {
+                switch (item) {
+                case LangCaption::T_Konferenz:
+                    if (Konferenz_Class* k = controller().Finde_Item3(webcam))
+                        open_konferenz_window(*this, *k);
+                    break;
+                case LangCaption::T_Grabber:
+                    show_grabber_window(*this, webcam);
+                    break;
+                case LangCaption::T_WebClient:
+                    if (WebClient_Class* client = controller().Finde_Item2(webcam))
+                        client->Show_WebClient();
+                    break;
+                default:
+                    open_webcam_item(controller(), webcam, item);
+                    break;
+                }
+            });
     install_encoder_windows(*this);
     install_webclient_windows(*this);
     install_site_transfer(*this);
-    registry.openers().init_chat_server = [] {
+    connect(&registry, &Controller_Class::initChatServer, this, [] {
         chat().Init_ChatServer();
         chat().apply_settings();
-    };
-    registry.openers().chat_server = [this] {
-        chat().show_Chat_Server([this] { open_chat_server_window(*this); });
-    };
-    registry.openers().chat_client = [this] {
-        chat().show_Chat_Client([this] { open_chat_client_window(*this); });
-    };
+    });
+    connect(&registry, &Controller_Class::openChatServer, this,
+            [this] { chat().show_Chat_Server([this] { open_chat_server_window(*this); }); });
+    connect(&registry, &Controller_Class::openChatClient, this,
+            [this] { chat().show_Chat_Client([this] { open_chat_client_window(*this); }); });
     heartbeat_->hooks().chat_pending = [] { chat().heartbeat_pending(); };
     heartbeat_->hooks().chat_watchdog = [] { chat().heartbeat_watchdog(); };
 }
@@ -129,20 +127,14 @@ void Tavi_MDI::disconnectRegistry() {
     Controller_Class& registry = controller();
     if (registry.outbar() == outbarModel_) {
         registry.setOutbar(nullptr);
-        registry.view() = {};
-        registry.openers().administration = nullptr;
+        // Every connection of the registry's signals to this window (connectRegistry's and
+        // Init_Outbar's).
+        disconnect(&registry, nullptr, this, nullptr);
         heartbeat_->hooks().encoders = nullptr;
-        registry.openers().allgemeines = nullptr;
-        registry.openers().network = nullptr;
         system_check_chat_server() = {};
-        registry.openers().online_update = nullptr;
-        registry.openers().webcam_window = nullptr;
         uninstall_encoder_windows(*this);
         uninstall_site_transfer(*this);
         uninstall_webclient_windows(*this);
-        registry.openers().init_chat_server = nullptr;
-        registry.openers().chat_server = nullptr;
-        registry.openers().chat_client = nullptr;
         heartbeat_->hooks().chat_pending = nullptr;
         heartbeat_->hooks().chat_watchdog = nullptr;
     }
@@ -157,11 +149,13 @@ void Tavi_MDI::Init_Outbar(const std::function<void(int)>& progress) {
     outbar_->setIconListe2(hot);
     outbar_->setBackColor(QColor(128, 128, 128));
     connectRegistry();
-    controller().view().splash_progress = progress;
+    QMetaObject::Connection splash;
+    if (progress)
+        splash = connect(&controller(), &Controller_Class::splashProgress, this, progress);
     controller().init();
     if (progress) progress(50);
     controller().Build();
-    controller().view().splash_progress = nullptr;
+    disconnect(splash);
     layoutOutbar();
 }
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 namespace {
 
@@ -88,9 +89,7 @@ void Controller_Class::remove(const QString& name) {
 void Controller_Class::Build() {
     log_debug(kTraceSource, QStringLiteral("Start Build"));
     builtCaptions_.clear();
-    auto progress = [this](int percent) {
-        if (view_.splash_progress) view_.splash_progress(percent);
-    };
+    auto progress = [this](int percent) { emit splashProgress(percent); };
     // Every step on its own: one broken webcam does not stop the others.
     auto step = [](const std::function<void()>& work) {
         set_busy_pointer(true);
@@ -102,9 +101,7 @@ void Controller_Class::Build() {
         }
     };
 
-    step([this] {
-        if (openers_.init_chat_server) openers_.init_chat_server();
-    });
+    step([this] { emit initChatServer(); });
     progress(60);
     step([] { netzwerk().Init_Netzwerk(); });
 
@@ -159,7 +156,7 @@ void Controller_Class::buildWebcam(int slot, int k, const QString& name) {
                    {LangCaption::T_Konferenz, 4, 67},
                    {LangCaption::T_WebClient, 5, 68}});
 
-    if (view_.add_webcam_panels) view_.add_webcam_panels(slot, k, name);
+    emit addWebcamPanels(slot, k, name);
 }
 
 void Controller_Class::addBand(const QString& caption,
@@ -183,11 +180,10 @@ void Controller_Class::place_progressbars() {
     // Placing moves widgets, and a resize that asks for the placement again while it runs
     // is served after this run instead of inside it.
     placing_.run([this] {
-        if (!view_.place_progress_bar) return;
         int k = 0;
         for (const Encoder_Class* encoder : std::as_const(encoders_)) {
             ++k;
-            view_.place_progress_bar(encoder->WebcamIndex, 2 * k + 1);
+            emit placeProgressBar(encoder->WebcamIndex, 2 * k + 1);
         }
     });
 }
@@ -211,18 +207,14 @@ void Controller_Class::Outbarclick(const cItem* item) {
     const QString band = item->Band->ButtonText;
     const QString caption = item->Text;
     auto is = [&](LangCaption c) { return caption == captionOf(c); };
-    auto call = [](const std::function<void()>& opener) {
-        if (opener) opener();
-    };
-
     if (band == captionOf(LangCaption::T_Web_Chat)) {
         if (is(LangCaption::T_Chat_Server))
-            call(openers_.chat_server);
+            emit openChatServer();
         else if (is(LangCaption::T_Chat_Client))
-            call(openers_.chat_client);
+            emit openChatClient();
     } else if (band == captionOf(LangCaption::T_Einstellungen)) {
         if (is(LangCaption::T_Netzwerk))
-            call(openers_.network);
+            emit openNetwork();
         else if (is(LangCaption::T_Administration))
             show_Administration();
         else if (is(LangCaption::T_Allgemeines))
@@ -236,7 +228,7 @@ void Controller_Class::Outbarclick(const cItem* item) {
             LangCaption::T_WebClient};
         for (LangCaption c : kWebcamItems) {
             if (!is(c)) continue;
-            if (openers_.webcam_window) openers_.webcam_window(band, c);
+            emit openWebcamWindow(band, c);
             break;
         }
     }
@@ -244,28 +236,29 @@ void Controller_Class::Outbarclick(const cItem* item) {
 
 namespace {
 
-void show_protected(const QString& source, const QString& what, int protection,
-                    const std::function<void()>& opener) {
+// Emits open (a signal of the registry) when the password check passes.
+void show_protected(Controller_Class& registry, const QString& source, const QString& what,
+                    int protection, void (Controller_Class::*open)()) {
     log_status(source, QStringLiteral("Öffne ") + what + QStringLiteral(" ..."));
-    if (verifiziere_authentification(protection) && opener) opener();
+    if (verifiziere_authentification(protection)) emit(registry.*open)();
     clear_statuspanel();
 }
 
 } // namespace
 
 void Controller_Class::show_Administration() {
-    show_protected(QStringLiteral("Administration Form"), QStringLiteral("Administration"), 10,
-                   openers_.administration);
+    show_protected(*this, QStringLiteral("Administration Form"), QStringLiteral("Administration"),
+                   10, &Controller_Class::openAdministration);
 }
 
 void Controller_Class::show_Allgemeines() {
-    show_protected(QStringLiteral("Allgemeines Form"), QStringLiteral("Allgemeines"), 11,
-                   openers_.allgemeines);
+    show_protected(*this, QStringLiteral("Allgemeines Form"), QStringLiteral("Allgemeines"), 11,
+                   &Controller_Class::openAllgemeines);
 }
 
 void Controller_Class::show_Online_Update() {
-    show_protected(QStringLiteral("Online_Update Form"), QStringLiteral("Online_Update"), 14,
-                   openers_.online_update);
+    show_protected(*this, QStringLiteral("Online_Update Form"), QStringLiteral("Online_Update"), 14,
+                   &Controller_Class::openOnlineUpdate);
 }
 
 Encoder_Class* Controller_Class::Finde_FirstItem() const {

@@ -9,8 +9,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
 class cItem;
 class cOutBar;
 class Encoder_Class;
@@ -27,41 +25,9 @@ class WebClient_Class;
 class Controller_Class : public QObject {
     Q_OBJECT
 public:
-    // The main window's side of Build. Empty members do nothing.
-    struct View {
-        std::function<void(int percent)> splash_progress; // and let events run
-        // The k-th webcam (k from 1) of slot `slot`: load progress bar `slot` and insert
-        // the status bar panels 2k (webcam name) and 2k + 1 (empty, no bevel).
-        std::function<void(int slot, int k, const QString& name)> add_webcam_panels;
-        // Put progress bar `bar` into status bar panel `panel` and set it to 0.
-        std::function<void(int bar, int panel)> place_progress_bar;
-        // Set progress bar `bar` (a webcam slot) to a value of 0 … 100, or advance it by a
-        // step (starting again at the step when it would pass its maximum).
-        std::function<void(int bar, int value)> set_progress;
-        std::function<void(int bar, int step)> step_progress;
-    };
-
-    // Windows and services of other subsystems; each registers its opener as it comes
-    // up. An opener not yet registered makes its navigation item do nothing.
-    struct Openers {
-        std::function<void()> init_chat_server; // Init_ChatServer + apply_settings
-        std::function<void()> chat_server;
-        std::function<void()> chat_client;
-        std::function<void()> network;
-        // The windows behind show_Administration, show_Allgemeines, show_Online_Update:
-        // initialise, show and focus (the password check has already passed).
-        std::function<void()> administration;
-        std::function<void()> allgemeines;
-        std::function<void()> online_update;
-        // A webcam band's item: the webcam name and the item's caption.
-        std::function<void(const QString& webcam, LangCaption item)> webcam_window;
-    };
-
     explicit Controller_Class(QObject* parent = nullptr);
     ~Controller_Class() override;
 
-    View& view() { return view_; }
-    Openers& openers() { return openers_; }
     // The navigation bar model that Build fills (owned by the main window's control).
     void setOutbar(cOutBar* outbar) { outbar_ = outbar; }
     cOutBar* outbar() const { return outbar_; }
@@ -97,14 +63,40 @@ public:
     void show_Allgemeines();
     void show_Online_Update();
 
+signals:
+    // ---- To the main window (Build, the placement, the encoders' heartbeat) -------------
+    // The splash screen's progress; the handler lets events run.
+    void splashProgress(int percent);
+    // The k-th webcam (k from 1) of slot `slot`: load progress bar `slot` and insert the
+    // status bar panels 2k (webcam name) and 2k + 1 (empty, no bevel).
+    void addWebcamPanels(int slot, int k, const QString& name);
+    // Put progress bar `bar` into status bar panel `panel` and set it to 0.
+    void placeProgressBar(int bar, int panel);
+    // Set progress bar `bar` (a webcam slot) to a value of 0 … 100, or advance it by a step
+    // (starting again at the step when it would pass its maximum). Emitted by the encoders.
+    void setProgress(int bar, int value);
+    void stepProgress(int bar, int step);
+
+    // ---- Requests to the windows and services of other subsystems -----------------------
+    // Nothing connected, the navigation item does nothing.
+    void initChatServer(); // Init_ChatServer + apply_settings, during Build
+    void openChatServer();
+    void openChatClient();
+    void openNetwork();
+    // The windows behind show_Administration, show_Allgemeines, show_Online_Update:
+    // initialise, show and focus (the password check has already passed).
+    void openAdministration();
+    void openAllgemeines();
+    void openOnlineUpdate();
+    // A webcam band's item: the webcam name and the item's caption.
+    void openWebcamWindow(const QString& webcam, LangCaption item);
+
 private:
     void buildWebcam(int slot, int k, const QString& name);
     void addBand(const QString& caption, const QList<std::tuple<LangCaption, int, int>>& items);
     // The caption of a navigation bar entry as the bar shows it.
     QString captionOf(LangCaption c);
 
-    View view_;
-    Openers openers_;
     cOutBar* outbar_ = nullptr;
     qint16 count_ = 1;
     QList<Encoder_Class*> encoders_;

@@ -77,9 +77,22 @@ bool make_folder(const QString& path) {
 
 } // namespace
 
-Encoder_Class::Windows& Encoder_Class::windows() {
-    static Windows w;
-    return w;
+namespace {
+EncoderWindowQueries* installed_window_queries = nullptr;
+} // namespace
+
+EncoderWindowSignals& Encoder_Class::windowSignals() {
+    static EncoderWindowSignals news;
+    return news;
+}
+
+EncoderWindowQueries& Encoder_Class::windowQueries() {
+    static EncoderWindowQueries none;
+    return installed_window_queries ? *installed_window_queries : none;
+}
+
+void Encoder_Class::setWindowQueries(EncoderWindowQueries* queries) {
+    installed_window_queries = queries;
 }
 
 Encoder_Class::Encoder_Class(QObject* parent)

@@ -7,12 +7,12 @@
 #include "core/setting.h"
 #include "core/webcam_identity.h"
 #include "webcam/encoder_statistics.h"
+#include "webcam/encoder_window_link.h"
 #include "webcam/viewer_list.h"
 
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 class EncoderFilters;
@@ -39,27 +39,13 @@ class MediaEngine;
 class Encoder_Class : public QObject, public WebcamIdentity, public EncoderView {
     Q_OBJECT
 public:
-    // The webcam's windows, registered by the window library as it comes up (in tests by
-    // the test). An entry not registered does nothing (or answers false).
-    struct Windows {
-        // The control window: laden (created, not shown, if needed); whether it has been
-        // given its webcam; give it the webcam and init it, shown and focused unless hidden;
-        // show the archive file name in its file name box.
-        std::function<void(Encoder_Class&)> control_laden;
-        std::function<bool(Encoder_Class&)> control_has_webcam;
-        std::function<void(Encoder_Class&, bool hidden)> show_control;
-        std::function<void(Encoder_Class&, const QString& file)> control_file_name;
-        // Configuration, preview and statistics windows of later parts.
-        std::function<void(Encoder_Class&)> show_config;
-        std::function<void(Encoder_Class&)> close_config;
-        std::function<void(Encoder_Class&)> show_preview;
-        std::function<bool(Encoder_Class&)> preview_visible;
-        std::function<void(Encoder_Class&)> preview_laden;
-        // The preview window as the target of Make_Preview; nullptr when it has none.
-        std::function<PreviewTarget*(Encoder_Class&)> preview_target;
-        std::function<void(Encoder_Class&)> show_statistics;
-    };
-    static Windows& windows();
+    // The webcam's windows (encoder_window_link.h), installed by the window library as it
+    // comes up (in tests by the test): the signals every encoder emits to them, and the
+    // questions it asks them; without installed queries the answers say "no window".
+    static EncoderWindowSignals& windowSignals();
+    static EncoderWindowQueries& windowQueries();
+    // nullptr restores the answers without windows.
+    static void setWindowQueries(EncoderWindowQueries* queries);
 
     explicit Encoder_Class(QObject* parent = nullptr);
     ~Encoder_Class() override;

@@ -53,8 +53,7 @@ void Encoder_Class::Make_Preview(PreviewTarget* target) {
 }
 
 bool Encoder_Class::makePreviewOnce(PreviewTarget* target, quint32* code, QString* text) {
-    const Windows& w = windows();
-    PreviewTarget* own = w.preview_target ? w.preview_target(*this) : nullptr;
+    PreviewTarget* own = windowQueries().previewTarget(*this);
     if (!target && (!own || !own->preview_shown())) return true;
     log_status(WebcamName, QStringLiteral("Initialisieren Preview ..."));
     set_busy_pointer(true);

@@ -76,7 +76,7 @@ void Encoder_Class::starte_Encoder() {
     Trace trace(section(), QStringLiteral("starte_Encoder ") + suffix);
     log_status(section(), QStringLiteral("Starte Encoder ") + suffix);
 
-    if (windows().close_config) windows().close_config(*this);
+    emit windowSignals().closeConfig(this);
     emit statisticsCleared();
 
     // The recording file.
@@ -183,8 +183,7 @@ void Encoder_Class::starte_Encoder() {
     }
     if (page_ && page_->auto_upload()) publishPage(false);
 
-    if (windows().preview_visible && windows().preview_visible(*this) && windows().preview_laden)
-        windows().preview_laden(*this);
+    if (windowQueries().previewVisible(*this)) emit windowSignals().previewLaden(this);
     clear_statuspanel();
     busy_ = false;
 }
@@ -214,9 +213,8 @@ void Encoder_Class::stoppe_Encoder() {
     }
     if (page_ && page_->auto_offline()) publishPage(true);
 
-    if (controller().view().set_progress) controller().view().set_progress(WebcamIndex, 0);
-    if (windows().preview_visible && windows().preview_visible(*this) && windows().preview_laden)
-        windows().preview_laden(*this);
+    emit controller().setProgress(WebcamIndex, 0);
+    if (windowQueries().previewVisible(*this)) emit windowSignals().previewLaden(this);
     clear_statuspanel();
     busy_ = false;
 }
@@ -275,12 +273,10 @@ void Encoder_Class::prepare_postview() {
 }
 
 void Encoder_Class::UpdateProgress() {
-    const Controller_Class::View& view = controller().view();
-    if (encodeDatei_) {
-        if (view.set_progress) view.set_progress(WebcamIndex, engine_->fileProgress());
-    } else if (view.step_progress) {
-        view.step_progress(WebcamIndex, 50);
-    }
+    if (encodeDatei_)
+        emit controller().setProgress(WebcamIndex, engine_->fileProgress());
+    else
+        emit controller().stepProgress(WebcamIndex, 50);
 }
 
 // ---- States ----------------------------------------------------------------------------
@@ -292,9 +288,7 @@ void Encoder_Class::stateSet(QString EncoderStates::*text, StateColour EncoderSt
     states_.*colour = c;
     log_debug(section() + QStringLiteral(" / ") + QString::fromLatin1(setter),
               QString::fromLatin1(word) + value);
-    const Windows& w = windows();
-    if (!w.control_laden) return;
-    if (always || (w.control_has_webcam && w.control_has_webcam(*this))) w.control_laden(*this);
+    if (always || windowQueries().controlHasWebcam(*this)) emit windowSignals().controlLaden(this);
 }
 
 void Encoder_Class::set_EncoderState(const QString& text, StateColour colour) {
@@ -400,8 +394,8 @@ void Encoder_Class::onClientDisconnect(const QString& address) {
 }
 
 void Encoder_Class::onConfigChange(int code) {
-    if (code != media::ConfigArchiveFileName || !windows().control_file_name) return;
-    windows().control_file_name(*this, engine_->archiveFileName());
+    if (code != media::ConfigArchiveFileName) return;
+    windowQueries().controlFileName(*this, engine_->archiveFileName());
 }
 
 // ---- Windows ---------------------------------------------------------------------------
@@ -411,8 +405,8 @@ void Encoder_Class::Show_Konfiguration() {
     if (IsRunning()) {
         dialogs().message(languages().text(19) + QStringLiteral("\r\n") + languages().text(20),
                           QStringLiteral("Tavi"), MsgIcon::Warning);
-    } else if (verifiziere_authentification(2) && windows().show_config) {
-        windows().show_config(*this);
+    } else if (verifiziere_authentification(2)) {
+        emit windowSignals().showConfig(this);
     }
     clear_statuspanel();
 }
@@ -420,19 +414,18 @@ void Encoder_Class::Show_Konfiguration() {
 void Encoder_Class::Show_Encoder(bool hidden) {
     log_status(section(), QStringLiteral("Öffne Encoder ..."));
     const bool show = !hidden && verifiziere_authentification(3);
-    if (windows().show_control) windows().show_control(*this, !show);
+    emit windowSignals().showControl(this, !show);
     clear_statuspanel();
 }
 
 void Encoder_Class::Show_Vorschau() {
     log_status(section(), QStringLiteral("Öffne Vorschau ..."));
-    if (verifiziere_authentification(4) && windows().show_preview) windows().show_preview(*this);
+    if (verifiziere_authentification(4)) emit windowSignals().showPreview(this);
     clear_statuspanel();
 }
 
 void Encoder_Class::Show_Statistik() {
     log_status(section(), QStringLiteral("Öffne Statistik ..."));
-    if (verifiziere_authentification(5) && windows().show_statistics)
-        windows().show_statistics(*this);
+    if (verifiziere_authentification(5)) emit windowSignals().showStatistics(this);
     clear_statuspanel();
 }

@@ -24,13 +24,16 @@ protected:
     // Runs init and Build with a navigation bar and a recording view.
     void build(Controller_Class& registry) {
         registry.setOutbar(&outbar_);
-        registry.view().add_webcam_panels = [this](int slot, int k, const QString& name) {
-            panels_.append(QStringLiteral("%1:%2:%3").arg(slot).arg(k).arg(name));
-        };
-        registry.view().place_progress_bar = [this](int bar, int panel) {
-            placed_.append(QStringLiteral("%1->%2").arg(bar).arg(panel));
-        };
-        registry.view().splash_progress = [this](int p) { progress_.append(p); };
+        QObject::connect(&registry, &Controller_Class::addWebcamPanels,
+                         [this](int slot, int k, const QString& name) {
+                             panels_.append(QStringLiteral("%1:%2:%3").arg(slot).arg(k).arg(name));
+                         });
+        QObject::connect(&registry, &Controller_Class::placeProgressBar,
+                         [this](int bar, int panel) {
+                             placed_.append(QStringLiteral("%1->%2").arg(bar).arg(panel));
+                         });
+        QObject::connect(&registry, &Controller_Class::splashProgress,
+                         [this](int p) { progress_.append(p); });
         registry.init();
         registry.Build();
     }
@@ -177,12 +180,14 @@ TEST_F(RegistryTest, ItemClicksGoToTheirWindowsBehindTheirPasswordChecks) {
     store("Name2", "HOF");
     Controller_Class registry;
     QStringList opened;
-    registry.openers().administration = [&] { opened << "admin"; };
-    registry.openers().allgemeines = [&] { opened << "allgemein"; };
-    registry.openers().chat_client = [&] { opened << "chat client"; };
-    registry.openers().webcam_window = [&](const QString& webcam, LangCaption item) {
-        opened << webcam + "/" + Languages::caption_key(item);
-    };
+    QObject::connect(&registry, &Controller_Class::openAdministration, [&] { opened << "admin"; });
+    QObject::connect(&registry, &Controller_Class::openAllgemeines, [&] { opened << "allgemein"; });
+    QObject::connect(&registry, &Controller_Class::openChatClient,
+                     [&] { opened << "chat client"; });
+    QObject::connect(&registry, &Controller_Class::openWebcamWindow,
+                     [&](const QString& webcam, LangCaption item) {
+                         opened << webcam + "/" + Languages::caption_key(item);
+                     });
     build(registry);
     QList<int> asked;
     set_authorization_check([&](int n) {
@@ -212,18 +217,23 @@ TEST_F(RegistryTest, WebcamItemsOpenTheEncodersWindows) {
     store("Count", "2");
     store("Name2", "HOF");
     Controller_Class registry;
-    registry.openers().webcam_window = [&](const QString& webcam, LangCaption item) {
-        open_webcam_item(registry, webcam, item);
-    };
+    QObject::connect(
+        &registry, &Controller_Class::openWebcamWindow,
+        [&](const QString& webcam, LangCaption item) { open_webcam_item(registry, webcam, item); });
     build(registry);
     QStringList opened;
-    Encoder_Class::Windows& windows = Encoder_Class::windows();
-    windows.show_control = [&](Encoder_Class& e, bool hidden) {
-        opened << e.WebcamName + (hidden ? "/Encoder hidden" : "/Encoder");
-    };
-    windows.show_config = [&](Encoder_Class& e) { opened << e.WebcamName + "/Konfiguration"; };
-    windows.show_preview = [&](Encoder_Class& e) { opened << e.WebcamName + "/Vorschau"; };
-    windows.show_statistics = [&](Encoder_Class& e) { opened << e.WebcamName + "/Statistik"; };
+    QObject windows; // the window side: its connections go with it
+    const EncoderWindowSignals* news = &Encoder_Class::windowSignals();
+    QObject::connect(news, &EncoderWindowSignals::showControl, &windows,
+                     [&](Encoder_Class* e, bool hidden) {
+                         opened << e->WebcamName + (hidden ? "/Encoder hidden" : "/Encoder");
+                     });
+    QObject::connect(news, &EncoderWindowSignals::showConfig, &windows,
+                     [&](Encoder_Class* e) { opened << e->WebcamName + "/Konfiguration"; });
+    QObject::connect(news, &EncoderWindowSignals::showPreview, &windows,
+                     [&](Encoder_Class* e) { opened << e->WebcamName + "/Vorschau"; });
+    QObject::connect(news, &EncoderWindowSignals::showStatistics, &windows,
+                     [&](Encoder_Class* e) { opened << e->WebcamName + "/Statistik"; });
     QList<int> asked;
     set_authorization_check([&](int n) {
         asked << n;
@@ -239,7 +249,6 @@ TEST_F(RegistryTest, WebcamItemsOpenTheEncodersWindows) {
     click(2, 3); // HOF: Vorschau
     click(2, 4); // HOF: Statistik
     click(2, 6); // HOF: Konferenz (no window of the encoder)
-    Encoder_Class::windows() = {};
     EXPECT_EQ(opened, QStringList({"WEBCAM 1/Encoder hidden", "HOF/Encoder", "HOF/Konfiguration",
                                    "HOF/Vorschau", "HOF/Statistik"}));
     EXPECT_EQ(asked, QList<int>({3, 3, 2, 4, 5}));
@@ -252,11 +261,13 @@ TEST_F(RegistryTest, ItemsKeepWorkingAfterALanguageSwitch) {
     // English must not cut the items off from their windows.
     Controller_Class registry;
     QStringList opened;
-    registry.openers().administration = [&] { opened << "admin"; };
-    registry.openers().chat_server = [&] { opened << "chat server"; };
-    registry.openers().webcam_window = [&](const QString& webcam, LangCaption item) {
-        opened << webcam + "/" + Languages::caption_key(item);
-    };
+    QObject::connect(&registry, &Controller_Class::openAdministration, [&] { opened << "admin"; });
+    QObject::connect(&registry, &Controller_Class::openChatServer,
+                     [&] { opened << "chat server"; });
+    QObject::connect(&registry, &Controller_Class::openWebcamWindow,
+                     [&](const QString& webcam, LangCaption item) {
+                         opened << webcam + "/" + Languages::caption_key(item);
+                     });
     build(registry);
     const QString germanSettings = settings();
 
@@ -288,14 +299,17 @@ TEST_F(RegistryTest, PlacementAskedForAgainWhileItRunsIsNotNested) {
     int depth = 0;
     int deepest = 0;
     int runs = 0;
-    registry.view().place_progress_bar = [&](int, int) {
-        ++depth;
-        ++runs;
-        deepest = std::max(deepest, depth);
-        log_debug("Test", "placing");  // lets events run
-        registry.place_progressbars(); // as a resize handled inside the log line would
-        --depth;
-    };
+    // The placement's only receiver from here on.
+    QObject::disconnect(&registry, &Controller_Class::placeProgressBar, nullptr, nullptr);
+    QMetaObject::Connection placing =
+        QObject::connect(&registry, &Controller_Class::placeProgressBar, [&](int, int) {
+            ++depth;
+            ++runs;
+            deepest = std::max(deepest, depth);
+            log_debug("Test", "placing");  // lets events run
+            registry.place_progressbars(); // as a resize handled inside the log line would
+            --depth;
+        });
     runs = 0;
     registry.place_progressbars();
     EXPECT_EQ(deepest, 1);
@@ -305,13 +319,14 @@ TEST_F(RegistryTest, PlacementAskedForAgainWhileItRunsIsNotNested) {
     // A single request during the run gives exactly one more run.
     bool askedOnce = false;
     runs = 0;
-    registry.view().place_progress_bar = [&](int, int) {
+    QObject::disconnect(placing);
+    QObject::connect(&registry, &Controller_Class::placeProgressBar, [&](int, int) {
         ++runs;
         if (!askedOnce) {
             askedOnce = true;
             registry.place_progressbars();
         }
-    };
+    });
     registry.place_progressbars();
     EXPECT_EQ(runs, 4);
 }

@@ -31,18 +31,29 @@ bool shows_picture(const PreviewTarget::Feed& feed) {
 
 } // namespace
 
+// The webcam's preview window as the encoders' window side answers for it.
+class OwnPreview final : public EncoderWindowQueries {
+public:
+    explicit OwnPreview(FakeTarget& target) : target_(target) {}
+    PreviewTarget* previewTarget(const Encoder_Class&) const override { return &target_; }
+
+private:
+    FakeTarget& target_;
+};
+
 class EncoderPreview : public EncoderFixture {
 protected:
     void SetUp() override {
         EncoderFixture::SetUp();
         QDir().mkpath(program("Files")); // the working folder of the recordings
-        Encoder_Class::windows().preview_target = [this](Encoder_Class&) { return &own_; };
+        Encoder_Class::setWindowQueries(&answers_);
     }
     void TearDown() override {
-        Encoder_Class::windows().preview_target = nullptr;
+        Encoder_Class::setWindowQueries(nullptr);
         EncoderFixture::TearDown();
     }
     FakeTarget own_; // the webcam's preview window
+    OwnPreview answers_{own_};
 };
 
 TEST_F(EncoderPreview, LivePictureBeforeTheStartEncodedPictureWhileRunning) {

@@ -52,16 +52,20 @@ DialogButtons make_dialog_buttons(QWidget* window, int top, const int (&lefts)[3
 void connect_dialog_buttons(const DialogButtons& buttons, SettingsActions actions) {
     auto a = std::make_shared<const SettingsActions>(std::move(actions));
     auto accepted = [a] { return !a->accept || a->accept(); };
-    QObject::connect(buttons.ok, &QPushButton::clicked, buttons.ok, [a, accepted] {
-        if (!accepted()) return;
+    auto saved = [a] {
+        if (a->try_save) return a->try_save();
         a->save();
+        return true;
+    };
+    QObject::connect(buttons.ok, &QPushButton::clicked, buttons.ok, [a, accepted, saved] {
+        if (!accepted() || !saved()) return;
         a->close();
     });
     QObject::connect(buttons.cancel, &QPushButton::clicked, buttons.cancel, [a] { a->close(); });
-    QObject::connect(buttons.apply, &QPushButton::clicked, buttons.apply, [a, accepted] {
+    QObject::connect(buttons.apply, &QPushButton::clicked, buttons.apply, [a, accepted, saved] {
         if (!accepted()) return;
         BusyPointer busy;
-        a->save();
+        saved(); // what was stored before a stop is shown too
         a->load();
     });
 }

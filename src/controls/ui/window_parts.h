@@ -40,11 +40,16 @@ DialogButtons make_dialog_buttons(QWidget* window, int top, const int (&lefts)[3
 // Abbrechen closes, Übernehmen saves and loads again (the window shows what was stored)
 // under the busy pointer. accept, when given, is asked before OK and Übernehmen save;
 // false leaves the window as it is (it has told the operator why).
+//
+// A window whose saving can stop part-way (a box that holds no number; its Error line says
+// why) gives try_save instead of save: false keeps the window open on OK, while Übernehmen
+// loads again all the same, so the window shows what was stored.
 struct SettingsActions {
-    std::function<void()> load;  // laden
-    std::function<void()> save;  // speichern
-    std::function<void()> close; // hides (unloads) the window
+    std::function<void()> load;      // laden
+    std::function<void()> save = {}; // speichern (or try_save)
+    std::function<void()> close;     // hides (unloads) the window
     std::function<bool()> accept = {};
+    std::function<bool()> try_save = {}; // speichern, false when it stopped
 };
 void connect_dialog_buttons(const DialogButtons& buttons, SettingsActions actions);
 

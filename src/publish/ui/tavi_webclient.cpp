@@ -395,9 +395,11 @@ void Tavi_WebClient::connectEdits() {
     for (QRadioButton* r : option3_)
         connect(r, &QRadioButton::toggled, this, &Tavi_WebClient::sizeOptionChanged);
 
-    connect(apply_, &QPushButton::clicked, this, &Tavi_WebClient::Uebernehmen_Click);
-    connect(ok_, &QPushButton::clicked, this, &Tavi_WebClient::ok_Click);
-    connect(cancel_, &QPushButton::clicked, this, &Tavi_WebClient::Abbrechen_Click);
+    // A port that is no number stops the storing: OK leaves the window open to mend it,
+    // Übernehmen loads again all the same.
+    connect_dialog_buttons({ok_, cancel_, apply_}, {.load = [this] { laden(); },
+                                                    .close = [this] { close(); },
+                                                    .try_save = [this] { return speichern(); }});
     connect(button(QStringLiteral("checkFTP")), &QPushButton::clicked, this,
             &Tavi_WebClient::checkFTP_Click);
     for (int i = 0; i < 2; ++i)

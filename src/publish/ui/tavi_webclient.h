@@ -107,9 +107,6 @@ private:
     void showOnlineStatus();
     void showChatStatus();
 
-    void Uebernehmen_Click();
-    void ok_Click();
-    void Abbrechen_Click();
     void checkFTP_Click();
     void uploadFTP_Click(int index);
     void Durchsuchen_ftp_Click();

@@ -233,22 +233,6 @@ void Tavi_WebClient::updateWebAddress() {
 
 // --- Buttons ------------------------------------------------------------------------------
 
-void Tavi_WebClient::Uebernehmen_Click() {
-    set_busy_pointer(true);
-    speichern();
-    laden();
-    set_busy_pointer(false);
-}
-
-void Tavi_WebClient::ok_Click() {
-    // A port that is no number stops the storing: the window stays open to mend it.
-    if (speichern()) close();
-}
-
-void Tavi_WebClient::Abbrechen_Click() {
-    close();
-}
-
 void Tavi_WebClient::checkFTP_Click() {
     HandlerTrace trace(QStringLiteral("checkFTP_Click "));
     QPushButton* check = button(QStringLiteral("checkFTP"));

@@ -8,6 +8,7 @@
 #include "webcam/ui/preview_windows.h"
 #include "webcam/ui/tavi_config_windows.h"
 #include "webcam/ui/tavi_main.h"
+#include "webcam/ui/tavi_vorschau.h"
 
 #include <QPointer>
 
@@ -19,30 +20,58 @@ OwnedWindows<Encoder_Class, Tavi_Main>& control_windows() {
     return windows;
 }
 
+// The context of the connections to the encoders' signals: made at install, a child of
+// the host's widget, deleted (the connections with it) at uninstall.
+QPointer<QObject>& connections() {
+    static QPointer<QObject> context;
+    return context;
+}
+
+// What the encoders ask their control and preview windows.
+class WindowAnswers final : public EncoderWindowQueries {
+public:
+    bool controlHasWebcam(const Encoder_Class& encoder) const override {
+        const Tavi_Main* window = control_windows().existing(encoder);
+        return window && !window->tag().isEmpty();
+    }
+    void controlFileName(Encoder_Class& encoder, const QString& file) override {
+        if (Tavi_Main* window = control_windows().obtain(encoder)) window->setLocalFilename(file);
+    }
+    bool previewVisible(const Encoder_Class& encoder) const override {
+        const Tavi_Vorschau* window = encoder_preview_window(encoder);
+        return window && window->preview_shown();
+    }
+    PreviewTarget* previewTarget(const Encoder_Class& encoder) const override {
+        return encoder_preview_window(encoder);
+    }
+};
+
+WindowAnswers& window_answers() {
+    static WindowAnswers answers;
+    return answers;
+}
+
 } // namespace
 
 void install_encoder_windows(WindowHost& host) {
     control_windows().install(host);
-    Encoder_Class::Windows& w = Encoder_Class::windows();
-    w.control_laden = [](Encoder_Class& encoder) {
-        if (Tavi_Main* window = control_windows().obtain(encoder)) window->laden();
-    };
-    w.control_has_webcam = [](Encoder_Class& encoder) {
-        const Tavi_Main* window = control_windows().existing(encoder);
-        return window && !window->tag().isEmpty();
-    };
-    w.show_control = [](Encoder_Class& encoder, bool hidden) {
-        Tavi_Main* window = control_windows().obtain(encoder);
-        if (!window) return;
-        window->setTag(encoder.WebcamName);
-        window->init();
-        if (!hidden) show_child_window_focused(window);
-    };
-    w.control_file_name = [](Encoder_Class& encoder, const QString& file) {
-        if (Tavi_Main* window = control_windows().obtain(encoder)) window->setLocalFilename(file);
-    };
-    install_config_windows(host);
-    install_preview_windows(host);
+    delete connections();
+    QObject* context = connections() = new QObject(host.hostWidget());
+    const EncoderWindowSignals* news = &Encoder_Class::windowSignals();
+    QObject::connect(news, &EncoderWindowSignals::controlLaden, context, [](Encoder_Class* e) {
+        if (Tavi_Main* window = control_windows().obtain(*e)) window->laden();
+    });
+    QObject::connect(news, &EncoderWindowSignals::showControl, context,
+                     [](Encoder_Class* encoder, bool hidden) {
+                         Tavi_Main* window = control_windows().obtain(*encoder);
+                         if (!window) return;
+                         window->setTag(encoder->WebcamName);
+                         window->init();
+                         if (!hidden) show_child_window_focused(window);
+                     });
+    Encoder_Class::setWindowQueries(&window_answers());
+    install_config_windows(host, *context);
+    install_preview_windows(host, *context);
     // The configuration and driver windows reach the optimisation window and the previews.
     EncoderDialogOpeners& d = encoder_dialog_openers();
     d.optimisation = [](Encoder_Class& encoder, const QString& captionPrefix) {
@@ -65,11 +94,8 @@ void uninstall_encoder_windows(WindowHost& host) {
     uninstall_config_windows(host);
     uninstall_preview_windows(host);
     encoder_dialog_openers() = {};
-    Encoder_Class::Windows& w = Encoder_Class::windows();
-    w.control_laden = nullptr;
-    w.control_has_webcam = nullptr;
-    w.show_control = nullptr;
-    w.control_file_name = nullptr;
+    Encoder_Class::setWindowQueries(nullptr);
+    delete connections();
     control_windows().uninstall(host);
 }
 

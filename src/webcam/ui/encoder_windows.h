@@ -9,9 +9,10 @@ class QWidget;
 class Tavi_Main;
 class WindowHost;
 
-// The webcams' windows from the window library, registered with the encoders
-// (Encoder_Class::windows()). One control window per encoder, made on first use as a
-// hidden child window of the host (its load handler runs then); a window the operator
+// The webcams' windows from the window library, connected to the encoders' window signals
+// (Encoder_Class::windowSignals()) and answering their questions
+// (Encoder_Class::setWindowQueries). One control window per encoder, made on first use as
+// a hidden child window of the host (its load handler runs then); a window the operator
 // closed is made again the next time. A window goes with its encoder.
 
 // Registers the windows of host (the main window calls it as it connects to the registry).

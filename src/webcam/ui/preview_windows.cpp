@@ -19,44 +19,31 @@ OwnedWindows<Encoder_Class, Tavi_Statstistiken>& statistics_windows() {
 
 } // namespace
 
-void install_preview_windows(WindowHost& host) {
+void install_preview_windows(WindowHost& host, QObject& context) {
     preview_windows().install(host);
     statistics_windows().install(host);
-    Encoder_Class::Windows& w = Encoder_Class::windows();
-    w.show_preview = [](Encoder_Class& encoder) {
-        Tavi_Vorschau* window = preview_windows().obtain(encoder);
+    const EncoderWindowSignals* news = &Encoder_Class::windowSignals();
+    QObject::connect(news, &EncoderWindowSignals::showPreview, &context, [](Encoder_Class* e) {
+        Tavi_Vorschau* window = preview_windows().obtain(*e);
         if (!window) return;
         // Shown first: the picture is drawn only into a window on the screen.
         show_child_window(window);
         window->init();
         if (window->isVisible() && window->isEnabled()) window->setFocus();
-    };
-    w.preview_visible = [](Encoder_Class& encoder) {
-        const Tavi_Vorschau* window = preview_windows().existing(encoder);
-        return window && window->preview_shown();
-    };
-    w.preview_laden = [](Encoder_Class& encoder) {
-        if (Tavi_Vorschau* window = preview_windows().existing(encoder)) window->laden();
-    };
-    w.preview_target = [](Encoder_Class& encoder) -> PreviewTarget* {
-        return preview_windows().existing(encoder);
-    };
-    w.show_statistics = [](Encoder_Class& encoder) {
-        Tavi_Statstistiken* window = statistics_windows().obtain(encoder);
+    });
+    QObject::connect(news, &EncoderWindowSignals::previewLaden, &context, [](Encoder_Class* e) {
+        if (Tavi_Vorschau* window = preview_windows().existing(*e)) window->laden();
+    });
+    QObject::connect(news, &EncoderWindowSignals::showStatistics, &context, [](Encoder_Class* e) {
+        Tavi_Statstistiken* window = statistics_windows().obtain(*e);
         if (!window) return;
         window->init();
         show_child_window_focused(window);
-    };
+    });
 }
 
 void uninstall_preview_windows(WindowHost& host) {
     if (preview_windows().host() != &host) return;
-    Encoder_Class::Windows& w = Encoder_Class::windows();
-    w.show_preview = nullptr;
-    w.preview_visible = nullptr;
-    w.preview_laden = nullptr;
-    w.preview_target = nullptr;
-    w.show_statistics = nullptr;
     preview_windows().uninstall(host);
     statistics_windows().uninstall(host);
 }

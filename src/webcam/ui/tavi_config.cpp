@@ -4,7 +4,6 @@
 
 #include "controls/ui/tip_visibility.h"
 #include "controls/ui/window_parts.h"
-#include "core/busy_pointer.h"
 #include "core/funktionen.h"
 #include "core/languages.h"
 #include "core/logs.h"
@@ -112,12 +111,15 @@ void Tavi_Config::buildControls() {
     connect(overlay_, &Overlay_Page::changed, this, &Tavi_Config::changed);
     connect(aufzeichnungen_, &Aufzeichnungen_Page::changed, this, &Tavi_Config::changed);
     connect(internes_, &Internes_Page::changed, this, &Tavi_Config::changed);
+    connect(weiterleitung_, &Weiterleitung_Page::changed, this, &Tavi_Config::changed);
     // A changed source waits for the next Laden before its profile can be edited.
     connect(quellen_, &Quellen_Page::sourcesChanged, this,
             [this] { profile_->editButton()->setEnabled(false); });
-    connect(ok_, &QPushButton::clicked, this, &Tavi_Config::ok_Click);
-    connect(cancel_, &QPushButton::clicked, this, [this] { close(); });
-    connect(apply_, &QPushButton::clicked, this, &Tavi_Config::Uebernehmen_Click);
+    // A saving that stops at a box holding no number keeps the window open on OK (the
+    // operator can correct it).
+    connect_dialog_buttons({ok_, cancel_, apply_}, {.load = [this] { Laden(); },
+                                                    .close = [this] { close(); },
+                                                    .try_save = [this] { return Speichern(); }});
 }
 
 void Tavi_Config::changed() {
@@ -203,17 +205,6 @@ bool Tavi_Config::Speichern() {
     }
     clear_statuspanel();
     return true;
-}
-
-void Tavi_Config::ok_Click() {
-    if (!Speichern()) return; // stays open with its Error line, the operator can correct
-    close();
-}
-
-void Tavi_Config::Uebernehmen_Click() {
-    BusyPointer busy;
-    Speichern();
-    Laden();
 }
 
 void Tavi_Config::closeEvent(QCloseEvent* event) {

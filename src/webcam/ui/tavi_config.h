@@ -72,8 +72,6 @@ private:
     void buildControls();
     QString source() const { return windowTitle(); }
     void changed();
-    void ok_Click();
-    void Uebernehmen_Click();
 
     QPointer<Encoder_Class> encoder_;
     QPointer<Filter_Class> filter_;

@@ -14,24 +14,21 @@ OwnedWindows<Encoder_Class, Tavi_Config>& config_windows() {
 
 } // namespace
 
-void install_config_windows(WindowHost& host) {
+void install_config_windows(WindowHost& host, QObject& context) {
     config_windows().install(host);
-    Encoder_Class::Windows& w = Encoder_Class::windows();
-    w.show_config = [](Encoder_Class& encoder) {
-        Tavi_Config* window = config_windows().obtain(encoder);
+    const EncoderWindowSignals* news = &Encoder_Class::windowSignals();
+    QObject::connect(news, &EncoderWindowSignals::showConfig, &context, [](Encoder_Class* e) {
+        Tavi_Config* window = config_windows().obtain(*e);
         if (!window) return;
-        window->setTag(encoder.WebcamName);
+        window->setTag(e->WebcamName);
         window->init();
         show_child_window_focused(window);
-    };
-    w.close_config = [](Encoder_Class& encoder) { config_windows().close(encoder); };
+    });
+    QObject::connect(news, &EncoderWindowSignals::closeConfig, &context,
+                     [](Encoder_Class* e) { config_windows().close(*e); });
 }
 
 void uninstall_config_windows(WindowHost& host) {
-    if (config_windows().host() != &host) return;
-    Encoder_Class::Windows& w = Encoder_Class::windows();
-    w.show_config = nullptr;
-    w.close_config = nullptr;
     config_windows().uninstall(host);
 }
 

@@ -229,23 +229,34 @@ private slots:
     }
 
     // OK, Abbrechen and Übernehmen of a settings window run its handlers in this order;
-    // a refused check stops OK and Übernehmen before anything is stored.
+    // a refused check stops OK and Übernehmen before anything is stored. A saving that
+    // stops part-way keeps the window open on OK, and Übernehmen shows what was stored.
     void dialogButtonsRunTheHandlers_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("accept"); // -1 no check, 0 refused, 1 accepted
+        QTest::addColumn<int>("saving"); // -1 save, 0 try_save stops, 1 try_save succeeds
         QTest::addColumn<QString>("calls");
-        QTest::newRow("OK") << "ok" << -1 << "save(busy=0) close";
-        QTest::newRow("OK accepted") << "ok" << 1 << "accept save(busy=0) close";
-        QTest::newRow("OK refused") << "ok" << 0 << "accept";
-        QTest::newRow("Abbrechen") << "Abbrechen" << -1 << "close";
-        QTest::newRow("Abbrechen unchecked") << "Abbrechen" << 0 << "close";
-        QTest::newRow("Uebernehmen") << "Uebernehmen" << -1 << "save(busy=1) load";
-        QTest::newRow("Uebernehmen accepted") << "Uebernehmen" << 1 << "accept save(busy=1) load";
-        QTest::newRow("Uebernehmen refused") << "Uebernehmen" << 0 << "accept";
+        QTest::newRow("OK") << "ok" << -1 << -1 << "save(busy=0) close";
+        QTest::newRow("OK accepted") << "ok" << 1 << -1 << "accept save(busy=0) close";
+        QTest::newRow("OK refused") << "ok" << 0 << -1 << "accept";
+        QTest::newRow("Abbrechen") << "Abbrechen" << -1 << -1 << "close";
+        QTest::newRow("Abbrechen unchecked") << "Abbrechen" << 0 << -1 << "close";
+        QTest::newRow("Uebernehmen") << "Uebernehmen" << -1 << -1 << "save(busy=1) load";
+        QTest::newRow("Uebernehmen accepted")
+            << "Uebernehmen" << 1 << -1 << "accept save(busy=1) load";
+        QTest::newRow("Uebernehmen refused") << "Uebernehmen" << 0 << -1 << "accept";
+        QTest::newRow("OK saved") << "ok" << -1 << 1 << "try_save(busy=0) close";
+        QTest::newRow("OK saving stopped") << "ok" << -1 << 0 << "try_save(busy=0)";
+        QTest::newRow("OK refused, no saving") << "ok" << 0 << 0 << "accept";
+        QTest::newRow("Uebernehmen saved") << "Uebernehmen" << -1 << 1 << "try_save(busy=1) load";
+        QTest::newRow("Uebernehmen saving stopped")
+            << "Uebernehmen" << -1 << 0 << "try_save(busy=1) load";
+        QTest::newRow("Uebernehmen refused, no saving") << "Uebernehmen" << 0 << 0 << "accept";
     }
     void dialogButtonsRunTheHandlers() {
         QFETCH(QString, button);
         QFETCH(int, accept);
+        QFETCH(int, saving);
         QFETCH(QString, calls);
         bool busy = false;
         set_busy_pointer_handler([&busy](bool on) { busy = on; });
@@ -261,6 +272,11 @@ private slots:
             actions.accept = [&seen, accept] {
                 seen << "accept";
                 return accept == 1;
+            };
+        if (saving >= 0)
+            actions.try_save = [&] {
+                seen << QStringLiteral("try_save(busy=%1)").arg(int(busy));
+                return saving == 1;
             };
         connect_dialog_buttons(buttons, std::move(actions));
         window.findChild<QPushButton*>(button)->click();

@@ -313,6 +313,25 @@ private slots:
         QTRY_VERIFY(!webclient_window(*client));
     }
 
+    // Übernehmen loads again also when the storing stopped: the window shows what is stored.
+    void uebernehmenShowsWhatIsStoredAfterAPortThatIsNoNumber() {
+        Tavi_WebClient* w = open();
+        const QString port = w->pfad(2)->text();
+        const QString host = w->pfad(4)->text();
+        w->option1(1)->setChecked(true);
+        w->pfad(2)->setText("einundzwanzig");
+        w->pfad(4)->setText("ftp.after.example");
+        QVERIFY(w->button("Uebernehmen")->isEnabled());
+        w->button("Uebernehmen")->click();
+        QCOMPARE(log_lines(error_log(), kCaption + " / speichern").size(), 1);
+        QCOMPARE(stored("mvarOption_Anzeige"), QStringLiteral("1"));
+        QCOMPARE(w->pfad(2)->text(), port);
+        QCOMPARE(w->pfad(4)->text(), host);
+        QVERIFY(w->option1(1)->isChecked());
+        QVERIFY(!w->button("Uebernehmen")->isEnabled()); // loaded again
+        QVERIFY(child_window_visible(w));
+    }
+
     void aLocalPathAsRemoteFolderIsRefusedWithT34() {
         Tavi_WebClient* w = open();
         w->pfad(4)->setText("ftp.example.org");

@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -263,6 +264,38 @@ private slots:
         QCOMPARE(encoder->TVKanal(), qint16(0));
         QCOMPARE(stored("mvarTVInput"), QStringLiteral("-1"));
         QCOMPARE(encoder->VideoDriver(), QStringLiteral("ScreenCapture"));
+    }
+
+    // An edit on the push page enables Übernehmen like an edit on any other page, and
+    // Übernehmen stores it and disables the button again.
+    void editingThePushPageEnablesUebernehmen_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("switched on") << "switch";
+        QTest::newRow("address") << "address";
+        QTest::newRow("stream key") << "key";
+        QTest::newRow("bitrate") << "bitrate";
+    }
+    void editingThePushPageEnablesUebernehmen() {
+        QFETCH(QString, edit);
+        Tavi_Config* w = open();
+        QVERIFY(w);
+        Weiterleitung_Page* page = w->weiterleitung();
+        w->tabs()->setCurrentWidget(page);
+        QVERIFY(!w->applyButton()->isEnabled());
+        if (edit == "switch")
+            page->enabledCheck()->click();
+        else if (edit == "address")
+            QTest::keyClicks(page->addressEdit(), QStringLiteral("rtmp://127.0.0.1/live"));
+        else if (edit == "key")
+            QTest::keyClicks(page->keyEdit(), QStringLiteral("k"));
+        else
+            page->bitrateSpin()->setValue(page->bitrateSpin()->value() + 100);
+        QVERIFY(w->applyButton()->isEnabled());
+        if (edit != "address") return;
+        QTest::mouseClick(w->applyButton(), Qt::LeftButton);
+        QCOMPARE(encoder->push().address(), QStringLiteral("rtmp://127.0.0.1/live"));
+        QVERIFY(!w->applyButton()->isEnabled());
+        QVERIFY(child_window_visible(w));
     }
 
     void nonNumericPortStopsSaving() {

@@ -383,7 +383,7 @@ private slots:
         QCOMPARE(encoder->GetStates().DateiState, QStringLiteral("READY"));
 
         // The encoder's own name for the archive goes into the box.
-        Encoder_Class::windows().control_file_name(*encoder, "/aufnahmen/anders.wmv");
+        Encoder_Class::windowQueries().controlFileName(*encoder, "/aufnahmen/anders.wmv");
         QCOMPARE(w->localFilename()->text(), QStringLiteral("/aufnahmen/anders.wmv"));
     }
 
