@@ -3,6 +3,7 @@
 #include "core/languages.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
@@ -57,6 +58,9 @@ std::optional<Property> text_property(QObject* o) {
     if (auto* w = qobject_cast<QComboBox*>(o); w && w->isEditable())
         return Property{[w] { return w->currentText(); },
                         [w](const QString& v) { w->setEditText(v); }};
+    if (auto* w = qobject_cast<QAbstractSpinBox*>(o)) // the text shown at its lowest value
+        return Property{[w] { return w->specialValueText(); },
+                        [w](const QString& v) { w->setSpecialValueText(v); }};
     return std::nullopt;
 }
 
@@ -100,6 +104,10 @@ public:
 
     void walk(QObject* parent) {
         for (QObject* child : parent->children()) {
+            if (child->property(kOwnSectionProperty).toBool() && !child->objectName().isEmpty()) {
+                Translator(doc_, child->objectName()).walk(child);
+                continue;
+            }
             translate(child);
             walk(child);
         }

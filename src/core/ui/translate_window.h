@@ -19,7 +19,8 @@ class QWidget;
 // creation order; Qt's internal "qt_" objects are passed through), with
 // id = name + index in decimal ("" for no index):
 //   "t_" + id  replaces the Text:    QLineEdit, QPlainTextEdit, QTextEdit (plain text),
-//                                    an editable QComboBox (its edit text)
+//                                    an editable QComboBox (its edit text), a spin box's
+//                                    text at its lowest value (special value text)
 //   "c_" + id  replaces the Caption: QLabel, QAbstractButton, QGroupBox title, QMenu
 //                                    title, QAction text; for a QTabWidget whose name
 //                                    begins "SSTab", the caption of its current tab
@@ -35,6 +36,10 @@ class QWidget;
 bool translate_window(QWidget* window);
 
 inline constexpr const char* kControlIndexProperty = "tavi_index";
+// Marks a part of a window that has a section of its own in the language file (a page built
+// on its own and placed in a window, e.g. a tab): the window's translation translates that
+// part and its controls from the part's section (its objectName()), not from the window's.
+inline constexpr const char* kOwnSectionProperty = "tavi_own_section";
 // Marks the inner parts of a composite control, which translation leaves alone.
 inline constexpr const char* kInnerPartProperty = "tavi_inner_part";
 

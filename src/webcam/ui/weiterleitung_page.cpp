@@ -26,6 +26,8 @@ constexpr int kRow = 285;
 Weiterleitung_Page::Weiterleitung_Page(EncoderPush& push, QWidget* parent)
     : QWidget(parent), push_(push) {
     setObjectName(kPageName);
+    // Its texts are in a section of its own, also when the configuration window translates it.
+    setProperty(kOwnSectionProperty, true);
     buildControls();
     connect(enabled_, &QCheckBox::toggled, this, &Weiterleitung_Page::changed);
     connect(address_, &QLineEdit::textEdited, this, &Weiterleitung_Page::changed);
@@ -90,7 +92,7 @@ void Weiterleitung_Page::buildControls() {
 
     tip_ = make_tip(frame_, QStringLiteral("Tipp"), 0,
                     QStringLiteral("Der Schlüssel ist das letzte Stück der Adresse, die der "
-                                   "Server nennt. H.264 und AAC, Schlüsselbild alle 2 s."));
+                                   "Server nennt. H.264 und AAC, ein Schlüsselbild je Sekunde."));
     place_twips(tip_, 120, 2955, 6720, 525);
 }
 

@@ -1,4 +1,5 @@
 #include "controls/ui/mycaptions.h"
+#include "controls/ui/tip_box.h"
 #include "core/dialogs.h"
 #include "core/languages.h"
 #include "core/logs.h"
@@ -456,6 +457,39 @@ private slots:
         w->weiterleitung()->addressEdit()->setText(QStringLiteral("rtmp://127.0.0.1/live"));
         QVERIFY(w->Speichern());
         QCOMPARE(encoder->push().address(), QStringLiteral("rtmp://127.0.0.1/live"));
+    }
+
+    // The push page keeps its own texts inside the window, in both languages: its tip (the
+    // window's sources tip has the same control name) and the bitrate's "as in the profile".
+    void pushPageKeepsItsOwnTexts_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("profileText");
+        QTest::newRow("Deutsch") << "Deutsch"
+                                 << "Weiterleitung"
+                                 << "wie im Profil";
+        QTest::newRow("English") << "English"
+                                 << "Restream"
+                                 << "as in the profile";
+    }
+    void pushPageKeepsItsOwnTexts() {
+        QFETCH(QString, language);
+        QFETCH(QString, tab);
+        QFETCH(QString, profileText);
+        save_setting("Languages", "Sprache", language);
+        languages().load_language();
+        Tavi_Config* w = open();
+        QVERIFY(w);
+        QCOMPARE(w->tabs()->tabText(6), tab);
+        auto* tip = w->weiterleitung()->findChild<Tip*>(QStringLiteral("Tipp"));
+        QVERIFY(tip);
+        QVERIFY2(tip->Caption().contains(QStringLiteral("H.264")), qPrintable(tip->Caption()));
+        auto* sourcesTip = w->quellen()->findChild<Tip*>(QStringLiteral("Tipp"));
+        QVERIFY(sourcesTip);
+        QVERIFY(!sourcesTip->Caption().contains(QStringLiteral("H.264")));
+        auto* bitrate = w->weiterleitung()->findChild<QSpinBox*>(QStringLiteral("txt_Bitrate"));
+        QVERIFY(bitrate);
+        QCOMPARE(bitrate->specialValueText(), profileText);
     }
 
     // What OK stores reaches the stream at the next start: port, profile (its picture size
